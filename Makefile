@@ -1,0 +1,56 @@
+# Front door. `make run` and `make check` are the two commands a newcomer needs.
+PREFIX ?= /usr/local
+BUILD  ?= build
+ASAN   ?= build-asan
+BENCH  ?= build-bench
+FUZZ   ?= build-fuzz
+JOBS   ?= $(shell nproc)
+FUZZ_SECONDS ?= 300
+EXAMPLE ?= examples/skua-web-server.yaml
+
+CONFIGURE = cmake -S . -G Ninja -Wno-dev
+
+.PHONY: all deps build run check install bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/sorrel --version
+	$(BUILD)/sorrel --pretty --files-dir examples $(EXAMPLE)
+
+check: deps
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(CONFIGURE) -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSORREL_WERROR=ON -DSORREL_SANITIZE=ON
+	cmake --build $(ASAN) -j $(JOBS)
+	ctest --test-dir $(ASAN) -L unit --output-on-failure -j $(JOBS)
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin
+	install -m 0755 $(BUILD)/sorrel $(DESTDIR)$(PREFIX)/bin/sorrel
+
+bench: deps
+	$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DSORREL_BENCH=ON
+	cmake --build $(BENCH) -j $(JOBS)
+	@for b in $(BENCH)/bench/*_bench; do echo "== $$b"; $$b; done
+
+fuzz:
+	@scripts/install-deps --fuzz
+	CXX=clang++ $(CONFIGURE) -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS)
+	@for f in $(FUZZ)/fuzz/*_fuzz; do \
+	  name=$$(basename $$f); mkdir -p fuzz/corpus-$$name; \
+	  echo "== $$name for $(FUZZ_SECONDS)s"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 fuzz/corpus-$$name fuzz/seeds/$$name || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(BENCH) $(FUZZ)

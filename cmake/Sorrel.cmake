@@ -1,0 +1,32 @@
+# Shared build rules: warnings, sanitizers and the two helpers every module uses.
+
+set(SORREL_WARNINGS -Wall -Wextra -Wpedantic)
+if(SORREL_WERROR)
+  list(APPEND SORREL_WARNINGS -Werror)
+endif()
+
+if(SORREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# sorrel_library(<name> SOURCES <files...> DEPS <targets...>)
+# A static library whose headers are included by their path from the repository top.
+function(sorrel_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${SORREL_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# sorrel_test(<name> SOURCES <files...> DEPS <targets...>)
+# A GoogleTest executable registered with CTest, labelled "unit".
+function(sorrel_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${SORREL_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
+endfunction()

@@ -1,0 +1,94 @@
+// What every translator receives, and the messages the source-side checks share.
+//
+// `TranslateOptions` is handed down to the base schema; `TranslateBytesOptions`
+// adds what only the byte-level front of a translation needs. Both are plain
+// values, copied into each call.
+//
+// The message table keeps one wording for every variant and version: checks
+// raise `Error(common::ErrLocalPathEscapes)` rather than spelling the text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "context/report/report.hpp"
+#include "support/error.hpp"
+
+namespace sorrel::config::common {
+
+struct TranslateOptions {
+  std::string FilesDir;                    // where local contents and trees may be read; "" = none
+  bool NoResourceAutoCompression = false;  // never gzip inline or local contents
+  bool DebugPrintTranslations = false;     // print translation sets on standard error
+};
+
+struct TranslateBytesOptions : TranslateOptions {
+  bool Pretty = false;  // indented JSON
+  bool Raw = false;     // cluster variant: bare Plinth config instead of a MachineConfig
+  bool Strict = false;  // unknown keys fail the decoding
+};
+
+// What a byte-level translation returns: the output (set exactly when `error`
+// is not), and the full report in either case.
+struct BytesResult {
+  std::string output;
+  context::Report report;
+  Status error;
+};
+
+// A byte-level translator as the registry holds it.
+using BytesTranslator = std::function<BytesResult(std::string_view input, const TranslateBytesOptions&)>;
+
+// The cluster platform's label naming the role of the machines a
+// MachineConfig applies to; also the start of ErrRoleLabelMissing.
+inline constexpr std::string_view kRoleLabelKey = "machineconfig.sorrel.dev/role";
+
+inline constexpr std::string_view ErrVariantMissing = "error parsing variant; must be specified";
+inline constexpr std::string_view ErrVersionInvalid = "error parsing version; must be a valid semver";
+inline constexpr std::string_view ErrSourceInvalid = "source config is invalid";
+inline constexpr std::string_view ErrGeneratedInvalid = "config generated was invalid";
+inline constexpr std::string_view ErrResourceSourceConflict =
+    "only one of the following can be set: inline, local, source";
+inline constexpr std::string_view ErrLocalPathEscapes =
+    "local file path traverses outside the files directory";
+inline constexpr std::string_view ErrTreeNodeKind =
+    "trees may only contain files, directories, and symlinks";
+inline constexpr std::string_view ErrTreeNodeClash =
+    "matching filesystem node has existing contents or different type";
+inline constexpr std::string_view ErrFilesDirMissing =
+    "local file paths are relative to a files directory that must be specified with -d/--files-dir";
+inline constexpr std::string_view ErrTreeRootNotDirectory = "root of tree must be a directory";
+inline constexpr std::string_view ErrTreeLocalMissing = "local is required";
+inline constexpr std::string_view ErrModeLooksDecimal =
+    "unreasonable mode would be reasonable if specified in octal; remember to add a leading zero";
+inline constexpr std::string_view ErrMountUnitPathMissing =
+    "path is required if with_mount_unit is true and format is not swap";
+inline constexpr std::string_view ErrMountUnitFormatMissing =
+    "format is required if with_mount_unit is true";
+inline constexpr std::string_view ErrBootLayoutInvalid = "layout must be one of: aarch64, ppc64le, x86_64";
+inline constexpr std::string_view ErrMirrorTooFewDevices = "mirroring requires at least two devices";
+inline constexpr std::string_view ErrFieldElidedInRaw = "field ignored in raw mode";
+inline constexpr std::string_view ErrMetadataNameMissing = "metadata.name is required";
+inline constexpr std::string_view ErrRoleLabelMissing = "machineconfig.sorrel.dev/role label is required";
+inline constexpr std::string_view ErrKernelTypeInvalid = "must be empty, \"default\", or \"realtime\"";
+inline constexpr std::string_view ErrBtrfsUnsupported = "btrfs is not supported in this spec version";
+inline constexpr std::string_view ErrFormatNoneUnsupported =
+    "format \"none\" is not supported in this spec version";
+inline constexpr std::string_view ErrDirectoriesUnsupported =
+    "directories are not supported in this spec version";
+inline constexpr std::string_view ErrFileAppendUnsupported =
+    "appending to files is not supported in this spec version";
+inline constexpr std::string_view ErrFileCompressionUnsupported =
+    "file compression is not supported in this spec version";
+inline constexpr std::string_view ErrLinksUnsupported = "links are not supported in this spec version";
+inline constexpr std::string_view ErrGroupsUnsupported = "groups are not supported in this spec version";
+inline constexpr std::string_view ErrUserFieldsUnsupported =
+    "fields other than \"name\" and \"ssh_authorized_keys\" are not supported in this spec version";
+inline constexpr std::string_view ErrUserNameUnsupported =
+    "users other than \"core\" are not supported in this spec version";
+inline constexpr std::string_view ErrKernelArgsFieldUnsupported =
+    "this field cannot be used for kernel arguments in this spec version; use albatross.kernel_arguments "
+    "instead";
+
+}  // namespace sorrel::config::common

@@ -1,0 +1,85 @@
+#include "context/report/report.hpp"
+
+#include <iterator>
+
+namespace sorrel::context {
+
+const Kind Kind::Error(0);
+const Kind Kind::Warn(1);
+const Kind Kind::Info(2);
+
+std::string Kind::String() const {
+  switch (value_) {
+    case 0:
+      return "error";
+    case 1:
+      return "warning";
+    case 2:
+      return "info";
+    default:
+      return "unknown severity";
+  }
+}
+
+std::pair<int64_t, int64_t> Marker::Start() const {
+  if (!StartP) return {0, 0};
+  return {StartP->Line, StartP->Column};
+}
+
+std::pair<int64_t, int64_t> Marker::End() const {
+  if (!EndP) return {0, 0};
+  return {EndP->Line, EndP->Column};
+}
+
+std::string Marker::String() const {
+  if (!StartP) return "";
+  return "line " + std::to_string(StartP->Line) + " col " + std::to_string(StartP->Column);
+}
+
+std::string Entry::String() const {
+  std::string at;
+  if (marker.StartP && Context.Len() != 0) {
+    at = " at " + Context.String() + ", " + marker.String();
+  } else if (marker.StartP) {
+    at = " at " + marker.String();
+  } else if (Context.Len() != 0) {
+    at = " at " + Context.String();
+  }
+  return kind.String() + at + ": " + Message;
+}
+
+void Report::AddOn(const ContextPath& path, const Status& error, Kind kind) {
+  if (!error) return;
+  Entries.push_back(Entry{kind, error->text, path, Marker{}});
+}
+
+void Report::Merge(const Report& other) {
+  Entries.insert(Entries.end(), other.Entries.begin(), other.Entries.end());
+}
+
+void Report::Merge(Report&& other) {
+  if (Entries.empty()) {
+    Entries = std::move(other.Entries);
+    return;
+  }
+  Entries.insert(Entries.end(), std::make_move_iterator(other.Entries.begin()),
+                 std::make_move_iterator(other.Entries.end()));
+}
+
+bool Report::IsFatal() const {
+  for (const Entry& e : Entries) {
+    if (e.kind.IsFatal()) return true;
+  }
+  return false;
+}
+
+std::string Report::String() const {
+  std::string s;
+  for (const Entry& e : Entries) {
+    s += e.String();
+    s.push_back('\n');
+  }
+  return s;
+}
+
+}  // namespace sorrel::context

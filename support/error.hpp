@@ -1,0 +1,53 @@
+// Error values shared by every module.
+//
+// Calls that can fail return an `Error` (a plain message text) instead of
+// throwing: `Status` is "no error or one error", `Result<T>` is "a value or an
+// error". Findings about a document are never errors; they are report entries.
+//
+//   Result<Version> v = NewVersion("1.4.0");
+//   if (!v) return v.error();
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace sorrel {
+
+struct Error {
+  std::string text;
+
+  explicit Error(std::string t) : text(std::move(t)) {}
+  bool operator==(const Error&) const = default;
+};
+
+// No value means success.
+using Status = std::optional<Error>;
+
+template <typename T>
+class Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  const T& value() const& { return std::get<0>(v_); }
+  T& value() & { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  const T& operator*() const& { return value(); }
+  T& operator*() & { return value(); }
+  const T* operator->() const { return &value(); }
+  T* operator->() { return &value(); }
+
+  const Error& error() const { return std::get<1>(v_); }
+  // The error as a Status: empty on success.
+  Status status() const { return ok() ? Status() : Status(error()); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+}  // namespace sorrel
