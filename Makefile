@@ -47,7 +47,7 @@ fuzz:
 	CXX=clang++ $(CONFIGURE) -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 	@for f in $(FUZZ)/fuzz/*_fuzz; do \
-	  name=$$(basename $$f); mkdir -p fuzz/corpus-$$name; \
+	  name=$$(basename $$f); mkdir -p fuzz/corpus-$$name fuzz/seeds/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS)s"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 fuzz/corpus-$$name fuzz/seeds/$$name || exit 1; \
 	done

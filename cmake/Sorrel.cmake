@@ -10,6 +10,12 @@ if(SORREL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(SORREL_FUZZ)
+  # The libraries under test are instrumented for coverage as well.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # sorrel_library(<name> SOURCES <files...> DEPS <targets...>)
 # A static library whose headers are included by their path from the repository top.
 function(sorrel_library name)
