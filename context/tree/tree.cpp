@@ -1,0 +1,109 @@
+#include "context/tree/tree.hpp"
+
+namespace sorrel::context {
+
+using TreeKind = context::NodeKind;
+
+TreeKind Node::kind() const {
+  if (key_leaf_) return TreeKind::Leaf;
+  switch (ref_.kind()) {
+    case yaml::NodeKind::Mapping:
+      return TreeKind::Map;
+    case yaml::NodeKind::Sequence:
+      return TreeKind::Slice;
+    default:
+      return TreeKind::Leaf;
+  }
+}
+
+Marker Node::GetMarker() const { return Marker{Pos{0, ref_.line(), ref_.column()}, std::nullopt}; }
+
+std::optional<size_t> Node::FindKey(std::string_view key) const {
+  if (kind() != TreeKind::Map) return std::nullopt;
+  for (size_t i = ref_.size(); i-- > 0;) {
+    if (ref_.key(i).text() == key) return i;
+  }
+  return std::nullopt;
+}
+
+size_t Node::size() const { return kind() == TreeKind::Leaf ? 0 : ref_.size(); }
+
+std::string_view Node::KeyAt(size_t i) const { return ref_.key(i).text(); }
+
+std::optional<Node> Node::Child(std::string_view key) const {
+  if (auto i = FindKey(key)) return Node(ref_.value(*i));
+  return std::nullopt;
+}
+
+std::optional<Node> Node::KeyLeaf(std::string_view key) const {
+  if (auto i = FindKey(key)) return Node(ref_.key_as_written(*i), true);
+  return std::nullopt;
+}
+
+std::optional<Node> Node::Item(size_t i) const {
+  if (kind() != TreeKind::Slice || i >= ref_.size()) return std::nullopt;
+  return Node(ref_.item(i));
+}
+
+Result<Node> Node::Get(const ContextPath& path) const {
+  Node at = *this;
+  const size_t n = path.Path.size();
+  for (size_t i = 0; i < n; ++i) {
+    const PathElement& e = path.Path[i];
+    std::optional<Node> next;
+    switch (at.kind()) {
+      case TreeKind::Map:
+        if (const Key* k = std::get_if<Key>(&e)) {
+          if (i + 1 == n) next = at.KeyLeaf(k->text);
+        } else if (const std::string* s = std::get_if<std::string>(&e)) {
+          next = at.Child(*s);
+        }
+        break;
+      case TreeKind::Slice:
+        if (const int64_t* idx = std::get_if<int64_t>(&e); idx && *idx >= 0) {
+          next = at.Item(static_cast<size_t>(*idx));
+        }
+        break;
+      case TreeKind::Leaf:
+        break;
+    }
+    if (!next) return Error("invalid path");
+    at = *next;
+  }
+  return at;
+}
+
+std::optional<Node> OwnedTree::Root() const { return doc ? TreeOf(*doc) : std::nullopt; }
+
+std::optional<Node> TreeOf(const yaml::Document& doc) {
+  if (auto root = doc.Root()) return Node(root);
+  return std::nullopt;
+}
+
+Result<OwnedTree> UnmarshalToContext(std::string_view bytes) {
+  OwnedTree t;
+  t.input = std::make_unique<std::string>(bytes);
+  auto doc = yaml::Document::Load(*t.input);
+  if (!doc) return doc.error();
+  t.doc = std::make_unique<yaml::Document>(std::move(doc).value());
+  return t;
+}
+
+void Correlate(Report& report, const std::optional<Node>& root) {
+  if (!root) return;
+  for (Entry& e : report.Entries) {
+    // Walk down as far as the path resolves: the same node that repeatedly
+    // dropping the last element and retrying would find, in one pass.
+    Node at = *root;
+    const auto& path = e.Context.Path;
+    for (size_t i = 0; i < path.size(); ++i) {
+      ContextPath step("", {path[i]});
+      auto next = at.Get(step);
+      if (!next) break;
+      at = *next;
+    }
+    e.marker = at.GetMarker();
+  }
+}
+
+}  // namespace sorrel::context

@@ -1,0 +1,104 @@
+#include "context/tree/tree.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorrel::context {
+namespace {
+
+OwnedTree Parse(const std::string& text) {
+  auto t = UnmarshalToContext(text);
+  EXPECT_TRUE(t.ok()) << t.error().text;
+  return std::move(t).value();
+}
+
+std::string Where(const std::optional<Node>& root, const ContextPath& p) {
+  auto n = root->Get(p);
+  if (!n) return n.error().text;
+  return n->GetMarker().String();
+}
+
+constexpr char kDoc[] =
+    "variant: skua\n"
+    "version: 1.5.0\n"
+    "storage:\n"
+    "  files:\n"
+    "    - path: /a\n"
+    "      mode: 420\n"
+    "    - {path: /b}\n"
+    "tags: &t [x, y]\n"
+    "more: *t\n"
+    "n\xc3\xa4me: v\n";
+
+TEST(TreeTest, GetResolvesPathsToMarkers) {
+  OwnedTree t = Parse(kDoc);
+  auto root = t.Root();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->kind(), NodeKind::Map);
+  struct Case {
+    ContextPath path;
+    std::string want;
+  } cases[] = {
+      {ContextPath("yaml"), "line 1 col 1"},
+      {MakePath("yaml", Key{"variant"}), "line 1 col 1"},
+      {MakePath("yaml", "variant"), "line 1 col 10"},
+      {MakePath("yaml", Key{"version"}), "line 2 col 1"},
+      {MakePath("json", "storage", "files", 0), "line 5 col 7"},
+      {MakePath("yaml", "storage", "files", 0, "mode"), "line 6 col 13"},
+      {MakePath("yaml", "storage", "files", 1, "path"), "line 7 col 14"},
+      {MakePath("yaml", "storage", "files", 7), "invalid path"},
+      {MakePath("yaml", "storage", "files", -1), "invalid path"},
+      {MakePath("yaml", "storage", "files", "0"), "invalid path"},
+      {MakePath("yaml", "storage", 0), "invalid path"},
+      {MakePath("yaml", Key{"storage"}, "files"), "invalid path"},
+      {MakePath("yaml", "variant", "x"), "invalid path"},
+      {MakePath("yaml", "more"), "line 9 col 7"},
+      {MakePath("yaml", "more", 0), "invalid path"},  // aliases are leaves
+      {MakePath("yaml", "tags", 1), "line 8 col 14"},
+      {MakePath("yaml", "n\xc3\xa4me"), "line 10 col 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.String());
+    EXPECT_EQ(Where(root, c.path), c.want);
+  }
+}
+
+TEST(TreeTest, CorrelateFallsBackToTheDeepestNode) {
+  OwnedTree t = Parse(kDoc);
+  Report r;
+  r.AddOnError(MakePath("json", "storage", "files", 7, "path"), Error("a"));
+  r.AddOnError(MakePath("json", "systemd", "units", 0), Error("b"));
+  r.AddOnWarn(MakePath("yaml", "storage", "files", 0, "mode"), Error("c"));
+  r.AddOnWarn(MakePath("yaml", "storage", "files", 0, Key{"mode"}), Error("d"));
+  r.AddOnError(MakePath("yaml", Key{"storage"}, "deeper"), Error("e"));
+  r.AddOnInfo(ContextPath("yaml"), Error("f"));
+  Correlate(r, t.Root());
+  EXPECT_EQ(r.String(),
+            "error at $.storage.files.7.path, line 5 col 5: a\n"
+            "error at $.systemd.units.0, line 1 col 1: b\n"
+            "warning at $.storage.files.0.mode, line 6 col 13: c\n"
+            "warning at $.storage.files.0.mode, line 6 col 7: d\n"
+            "error at $.storage.deeper, line 3 col 1: e\n"
+            "info at line 1 col 1: f\n");
+  Report again = r;
+  Correlate(again, t.Root());
+  EXPECT_EQ(again.String(), r.String());
+}
+
+TEST(TreeTest, EmptyDocumentHasNoRoot) {
+  OwnedTree t = Parse("");
+  EXPECT_FALSE(t.Root());
+  Report r;
+  r.AddOnError(MakePath("yaml", "a"), Error("x"));
+  Correlate(r, t.Root());
+  EXPECT_EQ(r.String(), "error at $.a: x\n");
+}
+
+TEST(TreeTest, SyntaxErrorsComeBackAsErrors) {
+  auto t = UnmarshalToContext("a: [");
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.error().text,
+            "line 2 col 1: did not find expected node content (while parsing a flow node at line 2 col 1)");
+}
+
+}  // namespace
+}  // namespace sorrel::context

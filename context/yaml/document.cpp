@@ -1,0 +1,328 @@
+#include "context/yaml/document.hpp"
+
+#include <yaml.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "support/quote.hpp"
+
+namespace sorrel::context::yaml {
+
+NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind; }
+int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line; }
+int64_t DocNodeRef::column() const { return doc_->nodes_[index_].column; }
+
+std::string_view DocNodeRef::text() const {
+  const auto& n = doc_->nodes_[index_];
+  if (n.kind != NodeKind::Scalar) return {};
+  if (n.flags & Document::kInInput) return doc_->input_.substr(n.first, n.count);
+  return std::string_view(doc_->pool_).substr(n.first, n.count);
+}
+
+bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags & Document::kPlain; }
+
+std::string_view DocNodeRef::tag() const {
+  if (!(doc_->nodes_[index_].flags & Document::kTagged)) return {};
+  return doc_->tags_.at(index_);
+}
+
+size_t DocNodeRef::size() const {
+  const auto& n = doc_->nodes_[index_];
+  return n.kind == NodeKind::Mapping || n.kind == NodeKind::Sequence ? n.count : 0;
+}
+
+DocNodeRef DocNodeRef::key(size_t i) const {
+  DocNodeRef k(doc_, doc_->links_[doc_->nodes_[index_].first + 2 * i]);
+  return k.kind() == NodeKind::Alias ? k.target() : k;
+}
+
+DocNodeRef DocNodeRef::key_as_written(size_t i) const {
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + 2 * i]);
+}
+
+DocNodeRef DocNodeRef::value(size_t i) const {
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + 2 * i + 1]);
+}
+
+DocNodeRef DocNodeRef::item(size_t i) const {
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
+}
+
+DocNodeRef DocNodeRef::target() const { return DocNodeRef(doc_, doc_->nodes_[index_].first); }
+
+size_t Document::MemoryBytes() const {
+  size_t tags = 0;
+  for (const auto& [k, v] : tags_) tags += sizeof(k) + v.capacity() + 32;
+  return pool_.capacity() + nodes_.capacity() * sizeof(Node) + links_.capacity() * sizeof(uint32_t) +
+         tags;
+}
+
+// Turns libyaml's event stream into the node table. Collections are built
+// with one shared stack of child indices, so that every collection's
+// children land contiguously in links_ when it closes.
+class Loader {
+ public:
+  explicit Loader(std::string_view input) { doc_.input_ = input; }
+
+  Result<Document> Run() {
+    yaml_parser_t parser;
+    if (!yaml_parser_initialize(&parser)) return Error("cannot initialise the YAML parser");
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(doc_.input_.data()),
+                                 doc_.input_.size());
+    Status err = Events(parser);
+    yaml_parser_delete(&parser);
+    if (err) return *err;
+    return std::move(doc_);
+  }
+
+ private:
+  struct Open {
+    uint32_t node;
+    size_t first_child;  // index into pending_
+    std::string anchor;
+  };
+
+  static std::string At(const yaml_mark_t& m) {
+    return "line " + std::to_string(m.line + 1) + " col " + std::to_string(m.column + 1);
+  }
+
+  std::string AtOffset(size_t offset) const {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < offset && i < doc_.input_.size(); ++i) {
+      if (doc_.input_[i] == '\n') {
+        ++line;
+        col = 1;
+      } else if ((static_cast<unsigned char>(doc_.input_[i]) & 0xc0) != 0x80) {
+        ++col;
+      }
+    }
+    return "line " + std::to_string(line) + " col " + std::to_string(col);
+  }
+
+  Error ParserError(const yaml_parser_t& p) const {
+    std::string problem = p.problem ? p.problem : "unknown YAML error";
+    if (p.error == YAML_READER_ERROR) {
+      std::string where = AtOffset(p.problem_offset);
+      if (p.problem_value != -1) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%X", static_cast<unsigned>(p.problem_value));
+        problem += std::string(" ") + hex;
+      }
+      return Error(where + ": " + problem);
+    }
+    if (p.error == YAML_MEMORY_ERROR) return Error("out of memory while parsing YAML");
+    std::string msg = At(p.problem_mark) + ": " + problem;
+    if (p.context) msg += std::string(" (") + p.context + " at " + At(p.context_mark) + ")";
+    return Error(msg);
+  }
+
+  Status Events(yaml_parser_t& parser) {
+    bool in_document = false;
+    while (true) {
+      yaml_event_t ev;
+      if (!yaml_parser_parse(&parser, &ev)) return ParserError(parser);
+      Status err;
+      bool done = false;
+      switch (ev.type) {
+        case YAML_STREAM_END_EVENT:
+          done = true;
+          break;
+        case YAML_DOCUMENT_START_EVENT:
+          in_document = true;
+          break;
+        case YAML_DOCUMENT_END_EVENT:
+          // Only the first document counts; the rest of the stream is not read.
+          done = in_document;
+          break;
+        case YAML_SCALAR_EVENT:
+          err = Scalar(ev);
+          break;
+        case YAML_ALIAS_EVENT:
+          err = Alias(ev);
+          break;
+        case YAML_SEQUENCE_START_EVENT:
+          err = Start(ev, NodeKind::Sequence, ev.data.sequence_start.anchor);
+          break;
+        case YAML_MAPPING_START_EVENT:
+          err = Start(ev, NodeKind::Mapping, ev.data.mapping_start.anchor);
+          break;
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT:
+          err = End();
+          break;
+        default:
+          break;
+      }
+      yaml_event_delete(&ev);
+      if (err) return err;
+      if (done) return std::nullopt;
+    }
+  }
+
+  Status CheckSize() const {
+    if (doc_.nodes_.size() >= std::numeric_limits<uint32_t>::max() - 1) {
+      return Error("document has too many nodes");
+    }
+    return std::nullopt;
+  }
+
+  uint32_t NewNode(const yaml_mark_t& m, NodeKind kind) {
+    Document::Node n{};
+    n.line = static_cast<uint32_t>(std::min<size_t>(m.line + 1, std::numeric_limits<uint32_t>::max()));
+    n.column =
+        static_cast<uint32_t>(std::min<size_t>(m.column + 1, std::numeric_limits<uint32_t>::max()));
+    n.kind = kind;
+    doc_.nodes_.push_back(n);
+    return static_cast<uint32_t>(doc_.nodes_.size() - 1);
+  }
+
+  void Attach(uint32_t node) {
+    if (stack_.empty()) {
+      if (!doc_.has_root_) {
+        doc_.root_ = node;
+        doc_.has_root_ = true;
+      }
+    } else {
+      pending_.push_back(node);
+    }
+  }
+
+  void Anchor(const unsigned char* anchor, uint32_t node) {
+    if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = node;
+  }
+
+  Status Scalar(const yaml_event_t& ev) {
+    if (auto e = CheckSize()) return e;
+    const auto& s = ev.data.scalar;
+    if (s.length > std::numeric_limits<uint32_t>::max() ||
+        doc_.pool_.size() + s.length > std::numeric_limits<uint32_t>::max()) {
+      return Error(At(ev.start_mark) + ": scalar too long");
+    }
+    uint32_t id = NewNode(ev.start_mark, NodeKind::Scalar);
+    Document::Node& n = doc_.nodes_[id];
+    n.count = static_cast<uint32_t>(s.length);
+    if (s.style == YAML_PLAIN_SCALAR_STYLE) n.flags |= Document::kPlain;
+    // Most scalars are written exactly as their value (plain, or quoted
+    // without escapes): point into the input instead of copying.
+    size_t at = ev.start_mark.index;
+    if (s.style == YAML_SINGLE_QUOTED_SCALAR_STYLE || s.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE) ++at;
+    const auto& in = doc_.input_;
+    if (s.style != YAML_LITERAL_SCALAR_STYLE && s.style != YAML_FOLDED_SCALAR_STYLE &&
+        at + s.length <= in.size() && at <= std::numeric_limits<uint32_t>::max() &&
+        std::memcmp(in.data() + at, s.value, s.length) == 0) {
+      n.first = static_cast<uint32_t>(at);
+      n.flags |= Document::kInInput;
+    } else {
+      n.first = static_cast<uint32_t>(doc_.pool_.size());
+      doc_.pool_.append(reinterpret_cast<const char*>(s.value), s.length);
+    }
+    // Only explicit tags matter to readers; libyaml reports a tag for plain
+    // scalars only when one was written.
+    if (s.tag && !(s.plain_implicit || s.quoted_implicit)) {
+      n.flags |= Document::kTagged;
+      doc_.tags_[id] = reinterpret_cast<const char*>(s.tag);
+    }
+    Anchor(s.anchor, id);
+    Attach(id);
+    return std::nullopt;
+  }
+
+  Status Alias(const yaml_event_t& ev) {
+    if (auto e = CheckSize()) return e;
+    const char* name = reinterpret_cast<const char*>(ev.data.alias.anchor);
+    auto it = anchors_.find(name);
+    if (it == anchors_.end()) {
+      return Error(At(ev.start_mark) + ": unknown anchor " + Quote(name) + " referenced");
+    }
+    uint32_t id = NewNode(ev.start_mark, NodeKind::Alias);
+    doc_.nodes_[id].first = it->second;
+    Attach(id);
+    return std::nullopt;
+  }
+
+  Status Start(const yaml_event_t& ev, NodeKind kind, const unsigned char* anchor) {
+    if (auto e = CheckSize()) return e;
+    if (stack_.size() >= static_cast<size_t>(kMaxDepth)) {
+      return Error(At(ev.start_mark) + ": document is nested deeper than " +
+                   std::to_string(kMaxDepth) + " levels");
+    }
+    uint32_t id = NewNode(ev.start_mark, kind);
+    Attach(id);
+    stack_.push_back(Open{id, pending_.size(), anchor ? reinterpret_cast<const char*>(anchor) : ""});
+    return std::nullopt;
+  }
+
+  Status End() {
+    Open open = std::move(stack_.back());
+    stack_.pop_back();
+    Document::Node& n = doc_.nodes_[open.node];
+    size_t count = pending_.size() - open.first_child;
+    if (n.kind == NodeKind::Mapping) {
+      if (auto e = CheckKeys(open.first_child, count)) return e;
+      count /= 2;
+    }
+    if (doc_.links_.size() + pending_.size() > std::numeric_limits<uint32_t>::max()) {
+      return Error("document has too many nodes");
+    }
+    n.first = static_cast<uint32_t>(doc_.links_.size());
+    n.count = static_cast<uint32_t>(count);
+    doc_.links_.insert(doc_.links_.end(), pending_.begin() + open.first_child, pending_.end());
+    pending_.resize(open.first_child);
+    if (!open.anchor.empty()) anchors_[open.anchor] = open.node;
+    return std::nullopt;
+  }
+
+  Status CheckKeys(size_t first, size_t count) {
+    auto text_of = [&](size_t i, std::string_view* out) -> Status {
+      DocNodeRef k(&doc_, pending_[first + i]);
+      if (k.kind() == NodeKind::Alias) k = k.target();
+      if (k.kind() != NodeKind::Scalar) {
+        DocNodeRef at(&doc_, pending_[first + i]);
+        return Error("line " + std::to_string(at.line()) + " col " + std::to_string(at.column()) +
+                     ": mapping keys must be scalars");
+      }
+      *out = k.text();
+      return std::nullopt;
+    };
+    auto duplicate = [&](size_t earlier, size_t later) {
+      DocNodeRef a(&doc_, pending_[first + earlier]), b(&doc_, pending_[first + later]);
+      std::string_view name;
+      (void)text_of(later, &name);
+      return Error("line " + std::to_string(b.line()) + " col " + std::to_string(b.column()) +
+                   ": mapping key " + Quote(name) + " already defined at line " +
+                   std::to_string(a.line()) + " col " + std::to_string(a.column()));
+    };
+    // Small mappings, the usual case, are checked pairwise; large ones by hash.
+    if (count <= 16) {
+      std::string_view names[8];
+      for (size_t i = 0; i < count; i += 2) {
+        if (auto e = text_of(i, &names[i / 2])) return e;
+        for (size_t j = 0; j < i / 2; ++j) {
+          if (names[j] == names[i / 2]) return duplicate(2 * j, i);
+        }
+      }
+      return std::nullopt;
+    }
+    std::unordered_map<std::string_view, size_t> seen;
+    seen.reserve(count / 2);
+    for (size_t i = 0; i < count; i += 2) {
+      std::string_view name;
+      if (auto e = text_of(i, &name)) return e;
+      auto [it, fresh] = seen.emplace(name, i);
+      if (!fresh) return duplicate(it->second, i);
+    }
+    return std::nullopt;
+  }
+
+  Document doc_;
+  std::vector<Open> stack_;
+  std::vector<uint32_t> pending_;
+  std::unordered_map<std::string, uint32_t> anchors_;
+};
+
+Result<Document> Document::Load(std::string_view input) { return Loader(input).Run(); }
+
+}  // namespace sorrel::context::yaml

@@ -1,0 +1,101 @@
+// Document: the first YAML document of a byte stream, loaded once with
+// libyaml into a compact node table. Both readers of a Sorrel document work
+// from it: the record decoder (decode/) and the source position tree
+// (context/tree/).
+//
+//   Result<Document> doc = Document::Load(bytes);
+//   if (!doc) return doc.error();       // "line 2 col 5: mapping values are not allowed ..."
+//   DocNodeRef root = doc->Root();      // absent for an empty stream
+//
+// Loading rejects what no reader could use: malformed YAML, a mapping that
+// repeats a key (at any depth), a mapping key that is not a scalar, an alias
+// to an unknown anchor, and nesting deeper than kMaxDepth. Anchors are
+// registered when their node is complete, so a node can never contain an
+// alias to itself. The merge key "<<" is an ordinary key.
+//
+// Nodes are 20 bytes each; scalar texts point into the input where libyaml's
+// value equals the bytes written there, and are copied to a pool otherwise.
+// The input must outlive the Document.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "support/error.hpp"
+
+namespace sorrel::context::yaml {
+
+enum class NodeKind : uint8_t { Scalar, Mapping, Sequence, Alias };
+
+inline constexpr int kMaxDepth = 5000;
+
+class Document;
+
+// A read-only view of one node.
+class DocNodeRef {
+ public:
+  DocNodeRef() = default;
+  DocNodeRef(const Document* doc, uint32_t index) : doc_(doc), index_(index) {}
+
+  explicit operator bool() const { return doc_ != nullptr; }
+  uint32_t index() const { return index_; }
+  NodeKind kind() const;
+  int64_t line() const;    // from 1
+  int64_t column() const;  // from 1, in characters
+
+  // Scalars.
+  std::string_view text() const;
+  bool plain() const;              // written without quotes or block indicator
+  std::string_view tag() const;    // explicit tag as resolved by libyaml ("" when none)
+  // Mappings: number of pairs and each key and value. Sequences: items.
+  size_t size() const;
+  DocNodeRef key(size_t i) const;    // always a scalar (aliases to scalars resolved)
+  DocNodeRef key_as_written(size_t i) const;  // the key node itself, alias or scalar
+  DocNodeRef value(size_t i) const;
+  DocNodeRef item(size_t i) const;
+  // Aliases: the anchored node.
+  DocNodeRef target() const;
+
+ private:
+  const Document* doc_ = nullptr;
+  uint32_t index_ = 0;
+};
+
+class Document {
+ public:
+  static Result<Document> Load(std::string_view input);
+
+  DocNodeRef Root() const { return has_root_ ? DocNodeRef(this, root_) : DocNodeRef(); }
+  size_t node_count() const { return nodes_.size(); }
+  // Bytes held besides the input (for the benchmarks' memory figures).
+  size_t MemoryBytes() const;
+
+ private:
+  friend class DocNodeRef;
+  friend class Loader;
+
+  struct Node {
+    uint32_t line;
+    uint32_t column;
+    uint32_t first;  // scalar: text offset; collection: index in links_; alias: target
+    uint32_t count;  // scalar: text length; mapping: pairs; sequence: items
+    NodeKind kind;
+    uint8_t flags;
+  };
+  static constexpr uint8_t kPlain = 1;
+  static constexpr uint8_t kInInput = 2;
+  static constexpr uint8_t kTagged = 4;
+
+  std::string_view input_;
+  std::string pool_;
+  std::vector<Node> nodes_;
+  std::vector<uint32_t> links_;  // mapping: key, value, key, value...; sequence: items
+  std::unordered_map<uint32_t, std::string> tags_;
+  uint32_t root_ = 0;
+  bool has_root_ = false;
+};
+
+}  // namespace sorrel::context::yaml

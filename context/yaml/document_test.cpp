@@ -1,0 +1,106 @@
+#include "context/yaml/document.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorrel::context::yaml {
+namespace {
+
+TEST(DocumentTest, RejectsWhatNoReaderCanUse) {
+  struct Case {
+    std::string name, input, want;
+  } cases[] = {
+      {"syntax", "a: b: c\n", "line 1 col 5: mapping values are not allowed in this context"},
+      {"unclosed flow", "a: [1, 2\n",
+       "line 2 col 1: did not find expected ',' or ']' (while parsing a flow sequence at line 1 col 4)"},
+      {"duplicate at top", "variant: skua\nvariant: heron\n",
+       "line 2 col 1: mapping key \"variant\" already defined at line 1 col 1"},
+      {"duplicate deep", "a:\n  - b: 1\n    c: 2\n    b: 3\n",
+       "line 4 col 5: mapping key \"b\" already defined at line 2 col 5"},
+      {"complex key", "? [a]\n: b\n", "line 1 col 3: mapping keys must be scalars"},
+      {"unknown alias", "a: *nope\n", "line 1 col 4: unknown anchor \"nope\" referenced"},
+      {"self alias", "a: &x [*x]\n", "line 1 col 8: unknown anchor \"x\" referenced"},
+      {"invalid utf-8", "a: \xff\n", "line 1 col 4: invalid leading UTF-8 octet #FF"},
+      {"nul byte", std::string("a: b\0", 5), "line 1 col 5: control characters are not allowed #0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = Document::Load(c.input);
+    ASSERT_FALSE(doc.ok());
+    EXPECT_EQ(doc.error().text, c.want);
+  }
+}
+
+TEST(DocumentTest, LargeMappingsFindDuplicatesToo) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "k" + std::to_string(i) + ": v\n";
+  EXPECT_TRUE(Document::Load(text).ok());
+  text += "k42: again\n";
+  auto doc = Document::Load(text);
+  ASSERT_FALSE(doc.ok());
+  EXPECT_EQ(doc.error().text, "line 101 col 1: mapping key \"k42\" already defined at line 43 col 1");
+}
+
+TEST(DocumentTest, DepthIsBounded) {
+  std::string deep(kMaxDepth + 1, '[');
+  auto doc = Document::Load(deep);
+  ASSERT_FALSE(doc.ok());
+  EXPECT_EQ(doc.error().text, "line 1 col 5001: document is nested deeper than 5000 levels");
+  std::string ok(kMaxDepth, '[');
+  ok += std::string(kMaxDepth, ']');
+  EXPECT_TRUE(Document::Load(ok).ok());
+}
+
+TEST(DocumentTest, NodesTextsAndPositions) {
+  std::string input =
+      "variant: skua\n"
+      "files:\n"
+      "    - path: \"/a\\tb\"\n"
+      "      mode: 0644\n"
+      "n\xc3\xa4me: x\n"
+      "lit: |\n"
+      "  one\n"
+      "ref: &r hi\n"
+      "again: *r\n";
+  auto doc = Document::Load(input);
+  ASSERT_TRUE(doc.ok()) << doc.error().text;
+  DocNodeRef root = doc->Root();
+  ASSERT_EQ(root.kind(), NodeKind::Mapping);
+  EXPECT_EQ(root.line(), 1);
+  EXPECT_EQ(root.size(), 6u);
+  EXPECT_EQ(root.key(0).text(), "variant");
+  EXPECT_EQ(root.value(0).column(), 10);
+  EXPECT_TRUE(root.value(0).plain());
+  DocNodeRef file = root.value(1).item(0);
+  EXPECT_EQ(file.kind(), NodeKind::Mapping);
+  EXPECT_EQ(file.column(), 7);  // at its first key, not at the dash
+  EXPECT_EQ(file.value(0).text(), "/a\tb");
+  EXPECT_FALSE(file.value(0).plain());
+  EXPECT_EQ(file.value(1).text(), "0644");
+  EXPECT_EQ(root.key(2).text(), "n\xc3\xa4me");
+  EXPECT_EQ(root.value(2).column(), 7);  // columns count characters
+  EXPECT_EQ(root.value(3).text(), "one\n");
+  EXPECT_EQ(root.value(5).kind(), NodeKind::Alias);
+  EXPECT_EQ(root.value(5).target().text(), "hi");
+}
+
+TEST(DocumentTest, OnlyTheFirstDocumentIsRead) {
+  auto doc = Document::Load("a: 1\n---\na: [\n");
+  ASSERT_TRUE(doc.ok()) << doc.error().text;
+  EXPECT_EQ(doc->Root().size(), 1u);
+  auto empty = Document::Load("");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_FALSE(empty->Root());
+  auto comment = Document::Load("# nothing\n");
+  ASSERT_TRUE(comment.ok());
+  EXPECT_FALSE(comment->Root());
+}
+
+TEST(DocumentTest, ExplicitTagsAreKept) {
+  auto doc = Document::Load("a: !!str 0644\nb: 1\n");
+  ASSERT_TRUE(doc.ok());
+  EXPECT_EQ(doc->Root().value(0).tag(), "tag:yaml.org,2002:str");
+  EXPECT_EQ(doc->Root().value(1).tag(), "");
+}
+
+}  // namespace
+}  // namespace sorrel::context::yaml

@@ -1,0 +1,160 @@
+#include "record/record.hpp"
+
+#include "support/panic.hpp"
+
+namespace sorrel::record {
+
+namespace internal {
+
+std::string_view KeyBeforeComma(std::string_view spec) { return spec.substr(0, spec.find(',')); }
+
+uint8_t FlagsOfJSONSpec(std::string_view spec) {
+  uint8_t flags = 0;
+  size_t comma = spec.find(',');
+  while (comma != std::string_view::npos) {
+    spec = spec.substr(comma + 1);
+    comma = spec.find(',');
+    if (spec.substr(0, comma) == "omitempty") flags |= kOmitEmpty;
+  }
+  return flags;
+}
+
+}  // namespace internal
+
+void* FlatField::Get(void* record) const {
+  for (const FieldDesc* e : via) record = e->Get(record);
+  return field->Get(record);
+}
+
+namespace {
+
+void Flatten(const RecordDesc& desc, std::vector<const FieldDesc*>& via, std::vector<FlatField>& out) {
+  for (const FieldDesc& f : desc.fields) {
+    if (f.embedded()) {
+      // Only embedded records contribute fields; an embedded optional would
+      // contribute none, and the schemas have no such thing.
+      if (f.Type().kind != TypeKind::Record) continue;
+      via.push_back(&f);
+      Flatten(f.Type().Record(), via, out);
+      via.pop_back();
+    } else {
+      out.push_back(FlatField{&f, via});
+    }
+  }
+}
+
+// Breadth-first search for a capability through embedded records: the
+// record's own, else the only embedded record at the shallowest depth that
+// has it. Two at the same depth cancel each other out.
+template <typename Fn>
+Found<Fn> FindCapability(const RecordDesc& desc, const void* record, Fn RecordDesc::*member) {
+  if (desc.*member) return Found<Fn>{desc.*member, record};
+  std::vector<std::pair<const RecordDesc*, const void*>> level{{&desc, record}};
+  while (!level.empty()) {
+    std::vector<std::pair<const RecordDesc*, const void*>> next;
+    Found<Fn> found;
+    int count = 0;
+    for (auto [d, r] : level) {
+      for (const FieldDesc& f : d->fields) {
+        if (!f.embedded() || f.Type().kind != TypeKind::Record) continue;
+        const RecordDesc& sub = f.Type().Record();
+        const void* part = f.Get(r);
+        if (sub.*member) {
+          found = Found<Fn>{sub.*member, part};
+          ++count;
+        }
+        next.emplace_back(&sub, part);
+      }
+    }
+    if (count == 1) return found;
+    if (count > 1) return {};
+    level = std::move(next);
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::vector<FlatField>& RecordDesc::Flat() const {
+  if (!flat_ready_) {
+    std::vector<const FieldDesc*> via;
+    Flatten(*this, via, flat_);
+    flat_ready_ = true;
+  }
+  return flat_;
+}
+
+int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {
+  const auto& flat = Flat();
+  for (size_t i = 0; i < flat.size(); ++i) {
+    if (FieldName(*flat[i].field, tag) == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record) {
+  return FindCapability(desc, record, &RecordDesc::validate);
+}
+Found<KeyFn> FindKey(const RecordDesc& desc, const void* record) {
+  return FindCapability(desc, record, &RecordDesc::key);
+}
+Found<const NameSet* (*)()> FindIgnoreDuplicates(const RecordDesc& desc, const void* record) {
+  return FindCapability(desc, record, &RecordDesc::ignore_duplicates);
+}
+Found<const NameMap* (*)()> FindMergedKeys(const RecordDesc& desc, const void* record) {
+  return FindCapability(desc, record, &RecordDesc::merged_keys);
+}
+
+std::string_view FieldName(const FieldDesc& field, std::string_view tag) {
+  if (tag.empty()) return field.name;
+  if (tag == "yaml") return field.yaml_key;
+  if (tag == "json") return field.json_key;
+  return {};
+}
+
+const std::vector<FlatField>& GetFields(const RecordDesc& desc) { return desc.Flat(); }
+
+std::string CallKey(ConstValueRef element) {
+  const TypeDesc& t = *element.type;
+  if (t.kind == TypeKind::String) return *t.str(const_cast<void*>(element.ptr));
+  if (t.kind == TypeKind::Record) {
+    if (auto key = FindKey(t.Record(), element.ptr)) return key.fn(key.part);
+  }
+  Panic("list element of kind " + t.name + " has no identity. This is a bug, please file a report");
+}
+
+namespace {
+
+template <bool kListPresenceCounts>
+bool EmptyImpl(ConstValueRef v) {
+  const TypeDesc& t = *v.type;
+  void* p = const_cast<void*>(v.ptr);
+  switch (t.kind) {
+    case TypeKind::Bool:
+      return !*static_cast<const bool*>(v.ptr);
+    case TypeKind::Int:
+      return *static_cast<const int64_t*>(v.ptr) == 0;
+    case TypeKind::String:
+      return t.str(p)->empty();
+    case TypeKind::Optional:
+      return !t.opt_has(v.ptr);
+    case TypeKind::List:
+      if constexpr (kListPresenceCounts) return !t.list_present(v.ptr);
+      return t.list_size(v.ptr) == 0;
+    case TypeKind::Map:
+      return static_cast<const StringMap*>(v.ptr)->empty();
+    case TypeKind::Record:
+      for (const FieldDesc& f : t.Record().fields) {
+        if (!EmptyImpl<kListPresenceCounts>(ConstValueRef(&f.Type(), f.Get(v.ptr)))) return false;
+      }
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsEmpty(ConstValueRef value) { return EmptyImpl<true>(value); }
+bool IsZeroForOmission(ConstValueRef value) { return EmptyImpl<false>(value); }
+
+}  // namespace sorrel::record

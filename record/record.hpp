@@ -1,0 +1,451 @@
+// The record layer: every config record is a plain struct with one
+// description, and the generic algorithms (YAML decoding, the validator walk,
+// the generic translator, the transcribing merge, the JSON writer, ...) work
+// on any record through that description.
+//
+// A description names the record kind and lists its fields in declaration
+// order: declared name, YAML key, JSON key, kind and flags. It is written
+// right after the struct:
+//
+//   struct Disk {
+//     std::string Device;
+//     record::List<Partition> Partitions;
+//     std::optional<bool> WipeTable;
+//
+//     std::string Key() const { return Device; }
+//     context::Report Validate(const context::ContextPath& path) const;
+//     static const record::RecordDesc& Describe();
+//   };
+//   SORREL_DESCRIBE(Disk,
+//                   SORREL_JSON(Device, "device"),
+//                   SORREL_JSON(Partitions, "partitions,omitempty"),
+//                   SORREL_JSON(WipeTable, "wipeTable,omitempty"))
+//
+// Field kinds form a small closed set (`TypeKind`): booleans, 64-bit integers,
+// texts (plain `std::string` or a named string kind made with
+// SORREL_NAMED_STRING), `std::optional<T>`, `List<T>`, records, and
+// `StringMap`. An embedded record is a public base class of the record that
+// embeds it, so hand-written code reads its fields directly (`file.Path`);
+// its description lists it with SORREL_EMBED in its place among the fields.
+//
+// Capabilities are found by their member functions: `Validate(path) const`
+// returning a Report, `Key() const` returning a text, and static
+// `IgnoreDuplicates()` / `MergedKeys()` returning tables of declared field
+// names. Named string kinds may carry a static `Validate` on their tag.
+//
+// Generic code holds values as `ValueRef` (a kind and an address) and never
+// needs the C++ type.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "context/path/path.hpp"
+#include "context/report/report.hpp"
+
+namespace sorrel::record {
+
+// ---------------------------------------------------------------------------
+// Value kinds that are not plain C++ types.
+
+// An ordered list that also knows whether it was given at all: an absent
+// list and a present list with no elements are different values (the first
+// is omitted and untranslated, the second is copied as an empty list).
+// A list with elements is always present.
+template <typename T>
+class List : public std::vector<T> {
+ public:
+  using std::vector<T>::vector;
+  List() = default;
+  List(std::vector<T> v) : std::vector<T>(std::move(v)) {}  // NOLINT: implicit by design
+
+  bool present() const { return present_ || !this->empty(); }
+  void set_present(bool p = true) { present_ = p; }
+
+  bool operator==(const List& o) const {
+    return present() == o.present() &&
+           static_cast<const std::vector<T>&>(*this) == static_cast<const std::vector<T>&>(o);
+  }
+
+ private:
+  bool present_ = false;
+};
+
+// A text kind with a name (and identity) of its own, such as `Device`.
+// `Tag` supplies `static constexpr std::string_view kName` and optionally
+// `static context::Report Validate(const std::string&, const context::ContextPath&)`.
+template <typename Tag>
+struct NamedString : std::string {
+  using std::string::string;
+  NamedString() = default;
+  NamedString(const std::string& s) : std::string(s) {}  // NOLINT: implicit by design
+  NamedString(std::string&& s) : std::string(std::move(s)) {}  // NOLINT
+};
+
+// Text-to-text map; ordered, so that every walk sees its keys in byte order.
+using StringMap = std::map<std::string, std::string>;
+
+// ---------------------------------------------------------------------------
+// Descriptions.
+
+enum class TypeKind : uint8_t { Bool, Int, String, Optional, List, Record, Map };
+
+struct TypeDesc;
+struct RecordDesc;
+
+using ValidateFn = context::Report (*)(const void* value, const context::ContextPath& path);
+using KeyFn = std::string (*)(const void* value);
+using NameSet = std::vector<std::string_view>;
+using NameMap = std::vector<std::pair<std::string_view, std::string_view>>;
+
+enum FieldFlags : uint8_t {
+  kEmbedded = 1,   // the field is an embedded record: its fields belong to this level
+  kOmitEmpty = 2,  // the JSON writer leaves the field out when it is empty
+  kAutoSkip = 4,   // the generic translator neither copies nor counts the field
+};
+
+struct FieldDesc {
+  std::string_view name;      // declared name, e.g. "SSHAuthorizedKeys"
+  std::string_view yaml_key;  // "" when the field has no YAML key
+  std::string_view json_key;  // the JSON key without options; "" when none
+  uint8_t flags = 0;
+  const TypeDesc* (*type)() = nullptr;  // a function, so that descriptions may refer ahead
+  void* (*get)(void* record) = nullptr;
+
+  bool embedded() const { return flags & kEmbedded; }
+  bool omit_empty() const { return flags & kOmitEmpty; }
+  bool auto_skip() const { return flags & kAutoSkip; }
+  const TypeDesc& Type() const { return *type(); }
+  void* Get(void* record) const { return get(record); }
+  const void* Get(const void* record) const { return get(const_cast<void*>(record)); }
+};
+
+// One field of the flattened field list: the field and the embedded records
+// that lead to it from the record the list belongs to.
+struct FlatField {
+  const FieldDesc* field = nullptr;
+  std::vector<const FieldDesc*> via;  // embedded fields, outermost first
+
+  void* Get(void* record) const;
+  const void* Get(const void* record) const { return Get(const_cast<void*>(record)); }
+};
+
+struct RecordDesc {
+  std::string_view name;  // the short kind name, e.g. "Storage"
+  std::vector<FieldDesc> fields;
+
+  // Capabilities the record defines itself (or inherits from its only
+  // embedded record that has them); see FindValidate and friends for the
+  // look-up through embedded records.
+  ValidateFn validate = nullptr;
+  KeyFn key = nullptr;
+  const NameSet* (*ignore_duplicates)() = nullptr;
+  const NameMap* (*merged_keys)() = nullptr;
+
+  // The flattened field list (embedded records replaced by their fields),
+  // computed on first use.
+  const std::vector<FlatField>& Flat() const;
+  // The index in Flat() of the field whose key for `tag` is `key`, or -1.
+  int FindFlat(std::string_view tag, std::string_view key) const;
+
+ private:
+  mutable std::vector<FlatField> flat_;
+  mutable bool flat_ready_ = false;
+};
+
+struct TypeDesc {
+  TypeKind kind;
+  std::string name;  // "bool", "int64", "string", a named kind's or record's name, "*T", "[]T"
+
+  const TypeDesc* (*elem)() = nullptr;          // Optional, List
+  const RecordDesc& (*record)() = nullptr;      // Record
+  ValidateFn validate = nullptr;                // named string kinds with a check
+
+  // Type-erased access, set according to the kind.
+  std::string* (*str)(void*) = nullptr;
+  bool (*opt_has)(const void*) = nullptr;
+  void* (*opt_get)(void*) = nullptr;      // the content of a present optional
+  void* (*opt_emplace)(void*) = nullptr;  // make present (empty content), return the content
+  void (*opt_reset)(void*) = nullptr;
+  size_t (*list_size)(const void*) = nullptr;
+  void* (*list_at)(void*, size_t) = nullptr;
+  void (*list_resize)(void*, size_t) = nullptr;
+  bool (*list_present)(const void*) = nullptr;
+  void (*list_set_present)(void*, bool) = nullptr;
+  void (*assign)(void* dst, const void* src) = nullptr;  // copy a whole value of this kind
+
+  const RecordDesc& Record() const { return record(); }
+  const TypeDesc& Elem() const { return *elem(); }
+};
+
+// ---------------------------------------------------------------------------
+// Type-erased references.
+
+struct ValueRef {
+  const TypeDesc* type = nullptr;
+  void* ptr = nullptr;
+};
+
+struct ConstValueRef {
+  const TypeDesc* type = nullptr;
+  const void* ptr = nullptr;
+
+  ConstValueRef() = default;
+  ConstValueRef(const TypeDesc* t, const void* p) : type(t), ptr(p) {}
+  ConstValueRef(ValueRef v) : type(v.type), ptr(v.ptr) {}  // NOLINT: implicit by design
+};
+
+// ---------------------------------------------------------------------------
+// TypeOf<T>(): the one description of a C++ type. Pointer identity is kind
+// identity.
+
+template <typename T>
+const TypeDesc* TypeOf();
+
+namespace internal {
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {
+  using elem = T;
+};
+template <typename T>
+struct IsList : std::false_type {};
+template <typename T>
+struct IsList<List<T>> : std::true_type {
+  using elem = T;
+};
+template <typename T>
+struct IsNamed : std::false_type {};
+template <typename Tag>
+struct IsNamed<NamedString<Tag>> : std::true_type {
+  using tag = Tag;
+};
+
+template <typename T>
+concept Described = requires { { T::Describe() } -> std::same_as<const RecordDesc&>; };
+
+template <typename T>
+TypeDesc MakeTypeDesc() {
+  TypeDesc d{};
+  d.assign = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+  if constexpr (std::is_same_v<T, bool>) {
+    d.kind = TypeKind::Bool;
+    d.name = "bool";
+  } else if constexpr (std::is_same_v<T, int64_t>) {
+    d.kind = TypeKind::Int;
+    d.name = "int64";
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    d.kind = TypeKind::String;
+    d.name = "string";
+    d.str = [](void* p) { return static_cast<std::string*>(p); };
+  } else if constexpr (IsNamed<T>::value) {
+    using Tag = typename IsNamed<T>::tag;
+    d.kind = TypeKind::String;
+    d.name = std::string(Tag::kName);
+    d.str = [](void* p) -> std::string* { return static_cast<T*>(p); };
+    if constexpr (requires(const std::string& s, const context::ContextPath& path) {
+                    { Tag::Validate(s, path) } -> std::same_as<context::Report>;
+                  }) {
+      d.validate = [](const void* v, const context::ContextPath& path) {
+        return Tag::Validate(*static_cast<const T*>(v), path);
+      };
+    }
+  } else if constexpr (IsOptional<T>::value) {
+    using E = typename IsOptional<T>::elem;
+    d.kind = TypeKind::Optional;
+    d.elem = &TypeOf<E>;
+    d.name = "*" + TypeOf<E>()->name;
+    d.opt_has = [](const void* p) { return static_cast<const T*>(p)->has_value(); };
+    d.opt_get = [](void* p) -> void* { return &**static_cast<T*>(p); };
+    d.opt_emplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
+    d.opt_reset = [](void* p) { static_cast<T*>(p)->reset(); };
+  } else if constexpr (IsList<T>::value) {
+    using E = typename IsList<T>::elem;
+    d.kind = TypeKind::List;
+    d.elem = &TypeOf<E>;
+    d.name = "[]" + TypeOf<E>()->name;
+    d.list_size = [](const void* p) { return static_cast<const T*>(p)->size(); };
+    d.list_at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
+    d.list_resize = [](void* p, size_t n) { static_cast<T*>(p)->resize(n); };
+    d.list_present = [](const void* p) { return static_cast<const T*>(p)->present(); };
+    d.list_set_present = [](void* p, bool v) { static_cast<T*>(p)->set_present(v); };
+  } else if constexpr (std::is_same_v<T, StringMap>) {
+    d.kind = TypeKind::Map;
+    d.name = "map[string]string";
+  } else if constexpr (Described<T>) {
+    d.kind = TypeKind::Record;
+    d.record = &T::Describe;
+    d.name = std::string(T::Describe().name);
+  } else {
+    static_assert(sizeof(T) == 0, "not a record field kind");
+  }
+  return d;
+}
+
+// Member-pointer traits for Field<&T::member>.
+template <typename M>
+struct MemberTraits;
+template <typename C, typename V>
+struct MemberTraits<V C::*> {
+  using Class = C;
+  using Value = V;
+};
+
+std::string_view KeyBeforeComma(std::string_view spec);
+uint8_t FlagsOfJSONSpec(std::string_view spec);
+
+}  // namespace internal
+
+template <typename T>
+const TypeDesc* TypeOf() {
+  static const TypeDesc desc = internal::MakeTypeDesc<T>();
+  return &desc;
+}
+
+template <typename T>
+ValueRef Ref(T& value) {
+  return ValueRef{TypeOf<T>(), &value};
+}
+template <typename T>
+ConstValueRef Ref(const T& value) {
+  return ConstValueRef{TypeOf<T>(), &value};
+}
+
+// ---------------------------------------------------------------------------
+// Building descriptions (used through the SORREL_* macros below).
+
+// A field of the record itself. `json` may carry options after a comma
+// ("omitempty"); `flags` adds kAutoSkip and the like.
+template <auto Member>
+FieldDesc Field(std::string_view name, std::string_view yaml, std::string_view json,
+                uint8_t flags = 0) {
+  using Traits = internal::MemberTraits<decltype(Member)>;
+  using C = typename Traits::Class;
+  using V = typename Traits::Value;
+  return FieldDesc{name,
+                   yaml,
+                   internal::KeyBeforeComma(json),
+                   static_cast<uint8_t>(flags | internal::FlagsOfJSONSpec(json)),
+                   &TypeOf<V>,
+                   [](void* r) -> void* { return &(static_cast<C*>(r)->*Member); }};
+}
+
+// An embedded record: a base class of `Self`.
+template <typename Self, typename Base>
+FieldDesc Embed(std::string_view name) {
+  static_assert(std::is_base_of_v<Base, Self>, "an embedded record is a base class");
+  // A qualified type name (other::Config) is declared under its last part.
+  if (auto pos = name.rfind("::"); pos != std::string_view::npos) name = name.substr(pos + 2);
+  return FieldDesc{name, "", "", kEmbedded, &TypeOf<Base>,
+                   [](void* r) -> void* { return static_cast<Base*>(static_cast<Self*>(r)); }};
+}
+
+template <typename T>
+RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
+  RecordDesc d;
+  d.name = name;
+  d.fields = std::move(fields);
+  if constexpr (requires(const T& t, const context::ContextPath& p) {
+                  { t.Validate(p) } -> std::same_as<context::Report>;
+                }) {
+    d.validate = [](const void* v, const context::ContextPath& p) {
+      return static_cast<const T*>(v)->Validate(p);
+    };
+  }
+  if constexpr (requires(const T& t) { { t.Key() } -> std::convertible_to<std::string>; }) {
+    d.key = [](const void* v) -> std::string { return static_cast<const T*>(v)->Key(); };
+  }
+  if constexpr (requires { { T::IgnoreDuplicates() } -> std::same_as<const NameSet&>; }) {
+    d.ignore_duplicates = [] { return &T::IgnoreDuplicates(); };
+  }
+  if constexpr (requires { { T::MergedKeys() } -> std::same_as<const NameMap&>; }) {
+    d.merged_keys = [] { return &T::MergedKeys(); };
+  }
+  return d;
+}
+
+// ---------------------------------------------------------------------------
+// Capabilities, found on the record itself or, failing that, on exactly one
+// of its embedded records at the shallowest depth that has one. Each returns
+// the operation and the address of the part it runs on, or a null operation.
+
+template <typename Fn>
+struct Found {
+  Fn fn = nullptr;
+  const void* part = nullptr;
+  explicit operator bool() const { return fn != nullptr; }
+};
+
+Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record);
+Found<KeyFn> FindKey(const RecordDesc& desc, const void* record);
+Found<const NameSet* (*)()> FindIgnoreDuplicates(const RecordDesc& desc, const void* record);
+Found<const NameMap* (*)()> FindMergedKeys(const RecordDesc& desc, const void* record);
+
+// ---------------------------------------------------------------------------
+// Generic helpers shared by the algorithms.
+
+// The key of a field for a tag: the YAML key for "yaml", the JSON key for
+// "json", the declared name for "", and "" for any other tag.
+std::string_view FieldName(const FieldDesc& field, std::string_view tag);
+
+// The flattened field list of a record kind.
+const std::vector<FlatField>& GetFields(const RecordDesc& desc);
+
+// The identity of a list element: the text itself, or the record's Key().
+// Any other element kind is a schema defect and panics.
+std::string CallKey(ConstValueRef element);
+
+// Empty in the sense used by translation sets and merges: false, zero, the
+// empty text, an absent optional, an absent list (a present list with no
+// elements is not empty), an empty map, or a record whose fields are all
+// empty.
+bool IsEmpty(ConstValueRef value);
+
+// Zero in the sense of the JSON writer's omission: like IsEmpty, except that
+// a list is zero when it has no elements, present or not.
+bool IsZeroForOmission(ConstValueRef value);
+
+}  // namespace sorrel::record
+
+// ---------------------------------------------------------------------------
+// Description macros. Inside SORREL_DESCRIBE the record type is `Self`.
+
+// SORREL_DESCRIBE(Type, fields...): defines Type::Describe(), with the short
+// kind name spelled as the type.
+#define SORREL_DESCRIBE(T, ...)                                                        \
+  inline const ::sorrel::record::RecordDesc& T::Describe() {                           \
+    using Self = T;                                                                    \
+    static const ::sorrel::record::RecordDesc desc =                                   \
+        ::sorrel::record::MakeRecord<Self>(#T, {__VA_ARGS__});                         \
+    return desc;                                                                       \
+  }
+
+// A field of a Plinth (output) record: JSON key with options.
+#define SORREL_JSON(Member, json, ...) \
+  ::sorrel::record::Field<&Self::Member>(#Member, "", json __VA_OPT__(, ) __VA_ARGS__)
+
+// A field of a Sorrel (source) record: YAML key, optional flags (kAutoSkip).
+#define SORREL_YAML(Member, yaml, ...) \
+  ::sorrel::record::Field<&Self::Member>(#Member, yaml, "" __VA_OPT__(, ) __VA_ARGS__)
+
+// A field with both keys (records that are read as YAML and written as JSON).
+#define SORREL_FIELD(Member, yaml, json, ...) \
+  ::sorrel::record::Field<&Self::Member>(#Member, yaml, json __VA_OPT__(, ) __VA_ARGS__)
+
+// An embedded record, given by its type (a base class of Self).
+#define SORREL_EMBED(Base) ::sorrel::record::Embed<Self, Base>(#Base)
+
+// A named string kind: SORREL_NAMED_STRING(Device) declares `Device`.
+#define SORREL_NAMED_STRING(Name)                        \
+  struct Name##Tag {                                     \
+    static constexpr std::string_view kName = #Name;     \
+  };                                                     \
+  using Name = ::sorrel::record::NamedString<Name##Tag>

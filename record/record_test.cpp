@@ -1,0 +1,126 @@
+#include "record/record.hpp"
+
+#include <gtest/gtest.h>
+
+#include "record/testing/test_records.hpp"
+
+namespace sorrel::record {
+namespace {
+
+using namespace testing;
+
+std::vector<std::string> FlatNames(const RecordDesc& d, std::string_view tag) {
+  std::vector<std::string> out;
+  for (const FlatField& f : GetFields(d)) out.emplace_back(FieldName(*f.field, tag));
+  return out;
+}
+
+TEST(RecordDescTest, FieldsKeysAndFlags) {
+  const RecordDesc& d = Storage::Describe();
+  EXPECT_EQ(d.name, "Storage");
+  ASSERT_EQ(d.fields.size(), 4u);
+  EXPECT_EQ(d.fields[0].name, "Files");
+  EXPECT_EQ(d.fields[0].yaml_key, "files");
+  EXPECT_EQ(d.fields[0].json_key, "files");
+  EXPECT_TRUE(d.fields[0].omit_empty());
+  EXPECT_TRUE(d.fields[3].auto_skip());
+  EXPECT_FALSE(d.fields[3].omit_empty());
+  EXPECT_EQ(FieldName(d.fields[3], "json"), "");
+  EXPECT_EQ(FieldName(d.fields[3], ""), "Trees");
+  EXPECT_EQ(FieldName(d.fields[3], "other"), "");
+}
+
+TEST(RecordDescTest, FlattensEmbeddedRecordsInPlace) {
+  EXPECT_EQ(FlatNames(File::Describe(), "yaml"),
+            (std::vector<std::string>{"path", "overwrite", "user", "append", "contents", "mode"}));
+  EXPECT_EQ(FlatNames(VariantRoot::Describe(), "json"),
+            (std::vector<std::string>{"version", "variant", "storage", "meta", "labels", "count",
+                                      "enabled", "extra"}));
+  EXPECT_EQ(File::Describe().FindFlat("yaml", "mode"), 5);
+  EXPECT_EQ(File::Describe().FindFlat("yaml", "nope"), -1);
+}
+
+TEST(RecordDescTest, AccessThroughTheDescriptionReachesTheTypedFields) {
+  File f;
+  const auto& flat = GetFields(File::Describe());
+  *static_cast<std::string*>(flat[0].Get(&f)) = "/etc/motd";
+  *static_cast<std::optional<int64_t>*>(flat[5].Get(&f)) = 420;
+  auto* append = static_cast<List<Resource>*>(flat[3].Get(&f));
+  append->emplace_back();
+  EXPECT_EQ(f.Path, "/etc/motd");
+  EXPECT_EQ(f.Mode, 420);
+  EXPECT_EQ(f.Append.size(), 1u);
+}
+
+TEST(RecordDescTest, KindsHaveOneIdentityEach) {
+  EXPECT_EQ(TypeOf<Device>(), TypeOf<Device>());
+  EXPECT_NE(TypeOf<Device>(), TypeOf<std::string>());
+  EXPECT_NE(TypeOf<Device>(), TypeOf<Label>());
+  EXPECT_EQ(TypeOf<Device>()->kind, TypeKind::String);
+  EXPECT_EQ(TypeOf<Device>()->name, "Device");
+  EXPECT_EQ(TypeOf<List<Device>>()->name, "[]Device");
+  EXPECT_EQ(TypeOf<std::optional<Meta>>()->name, "*Meta");
+  EXPECT_EQ(&TypeOf<List<File>>()->Elem(), TypeOf<File>());
+  EXPECT_EQ(TypeOf<StringMap>()->kind, TypeKind::Map);
+  EXPECT_NE(TypeOf<Device>()->validate, nullptr);
+  EXPECT_EQ(TypeOf<Label>()->validate, nullptr);
+}
+
+TEST(CapabilityTest, FoundOnTheRecordOrThroughEmbeddedRecords) {
+  File f;
+  f.Path = "/a";
+  // File's own check.
+  auto v = FindValidate(File::Describe(), &f);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v.part, &f);
+  // Key two levels down (File -> Node -> Named), run on the embedded part.
+  EXPECT_EQ(CallKey(Ref(f)), "/a");
+  Link l;
+  l.Path = "/l";
+  EXPECT_EQ(CallKey(Ref(l)), "/l");
+  EXPECT_FALSE(FindValidate(Link::Describe(), &l));
+  // IgnoreDuplicates of the second embedded record answers for File.
+  auto ign = FindIgnoreDuplicates(File::Describe(), &f);
+  ASSERT_TRUE(ign);
+  EXPECT_EQ(*ign.fn(), (NameSet{"Append"}));
+  EXPECT_TRUE(FindMergedKeys(Storage::Describe(), nullptr));
+  EXPECT_FALSE(FindMergedKeys(Root::Describe(), nullptr));
+  EXPECT_EQ(CallKey(Ref(Device("/dev/sda"))), "/dev/sda");
+}
+
+TEST(CapabilityDeathTest, ElementWithoutIdentityPanics) {
+  Owner o;
+  EXPECT_EXIT(CallKey(Ref(o)), ::testing::ExitedWithCode(2), "panic: list element of kind Owner");
+}
+
+TEST(EmptinessTest, ListPresenceAndOptionals) {
+  Root r;
+  EXPECT_TRUE(IsEmpty(Ref(r)));
+  r.Storage.Files.set_present();
+  EXPECT_FALSE(IsEmpty(Ref(r)));             // a present empty list is not empty
+  EXPECT_TRUE(IsZeroForOmission(Ref(r)));    // but the JSON writer omits it
+  Root q;
+  q.Meta.emplace();
+  EXPECT_FALSE(IsEmpty(Ref(q)));  // a present optional is never empty
+  Meta m;
+  m.Labels["a"] = "b";
+  EXPECT_FALSE(IsEmpty(Ref(m)));
+  File f;
+  f.Overwrite = false;
+  EXPECT_FALSE(IsEmpty(Ref(f)));
+}
+
+TEST(ListTest, PresenceSurvivesCopiesAndComparesInEquality) {
+  List<int64_t> absent, empty;
+  empty.set_present();
+  EXPECT_FALSE(absent.present());
+  EXPECT_TRUE(empty.present());
+  EXPECT_NE(absent, empty);
+  List<int64_t> copy = empty;
+  EXPECT_TRUE(copy.present());
+  List<int64_t> filled{1, 2};
+  EXPECT_TRUE(filled.present());
+}
+
+}  // namespace
+}  // namespace sorrel::record

@@ -1,0 +1,160 @@
+// Small record kinds used only by tests of the generic algorithms. They have
+// the shapes the real schemas have: one- and two-level embedding, optional
+// records, lists of records, named string kinds, maps, keyed elements,
+// exempt and merged lists, and checks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "record/record.hpp"
+
+namespace sorrel::record::testing {
+
+using context::ContextPath;
+using context::Report;
+
+// A device path: its own kind, with a check of its own.
+struct DeviceTag {
+  static constexpr std::string_view kName = "Device";
+  static Report Validate(const std::string& v, const ContextPath& path) {
+    Report r;
+    if (!v.empty() && v[0] != '/') r.AddOnError(path, Error("device not absolute"));
+    return r;
+  }
+};
+using Device = NamedString<DeviceTag>;
+SORREL_NAMED_STRING(Label);
+
+struct Owner {
+  std::optional<int64_t> ID;
+  std::optional<std::string> Name;
+
+  Report Validate(const ContextPath& path) const {
+    Report r;
+    if (ID && Name && !Name->empty()) r.AddOnError(path, Error("cannot set both id and name"));
+    return r;
+  }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Owner, SORREL_FIELD(ID, "id", "id,omitempty"),
+                SORREL_FIELD(Name, "name", "name,omitempty"))
+
+struct Resource {
+  std::optional<std::string> Source;
+  std::optional<std::string> Inline;
+
+  std::string Key() const { return Source.value_or(""); }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Resource, SORREL_FIELD(Source, "source", "source,omitempty"),
+                SORREL_FIELD(Inline, "inline", ""))
+
+// Two levels of embedding: File embeds Node, which embeds Named.
+struct Named {
+  std::string Path;
+
+  std::string Key() const { return Path; }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Named, SORREL_FIELD(Path, "path", "path"))
+
+struct Node : Named {
+  std::optional<bool> Overwrite;
+  Owner User;
+
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Node, SORREL_EMBED(Named), SORREL_FIELD(Overwrite, "overwrite", "overwrite,omitempty"),
+                SORREL_FIELD(User, "user", "user,omitempty"))
+
+struct FileExtra {
+  List<Resource> Append;
+  Resource Contents;
+  std::optional<int64_t> Mode;
+
+  static const NameSet& IgnoreDuplicates() {
+    static const NameSet s{"Append"};
+    return s;
+  }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(FileExtra, SORREL_FIELD(Append, "append", "append,omitempty"),
+                SORREL_FIELD(Contents, "contents", "contents,omitempty"),
+                SORREL_FIELD(Mode, "mode", "mode,omitempty"))
+
+struct File : Node, FileExtra {
+  Report Validate(const ContextPath& path) const {
+    Report r;
+    if (Path.empty()) r.AddOnError(path.Append("path"), Error("path not specified"));
+    return r;
+  }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(File, SORREL_EMBED(Node), SORREL_EMBED(FileExtra))
+
+struct Link : Node {
+  std::optional<std::string> Target;
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Link, SORREL_EMBED(Node), SORREL_FIELD(Target, "target", "target,omitempty"))
+
+struct Storage {
+  List<File> Files;
+  List<Link> Links;
+  List<Device> Devices;
+  List<Resource> Trees;  // read by hand, never copied generically
+
+  static const NameMap& MergedKeys() {
+    static const NameMap m{{"Files", "Node"}, {"Links", "Node"}};
+    return m;
+  }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Storage, SORREL_FIELD(Files, "files", "files,omitempty"),
+                SORREL_FIELD(Links, "links", "links,omitempty"),
+                SORREL_FIELD(Devices, "devices", "devices,omitempty"),
+                SORREL_FIELD(Trees, "trees", "", kAutoSkip))
+
+struct Meta {
+  std::string Name;
+  StringMap Labels;
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Meta, SORREL_FIELD(Name, "name", "name"),
+                SORREL_FIELD(Labels, "labels", "labels,omitempty"))
+
+struct Root {
+  std::string Version;
+  std::string Variant;
+  testing::Storage Storage;
+  std::optional<testing::Meta> Meta;
+  List<Label> Labels;
+  int64_t Count = 0;
+  bool Enabled = false;
+
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Root, SORREL_FIELD(Version, "version", "version"),
+                SORREL_FIELD(Variant, "variant", "variant"),
+                SORREL_FIELD(Storage, "storage", "storage,omitempty"),
+                SORREL_FIELD(Meta, "meta", "meta,omitempty"),
+                SORREL_FIELD(Labels, "labels", "labels,omitempty"),
+                SORREL_FIELD(Count, "count", "count,omitempty"),
+                SORREL_FIELD(Enabled, "enabled", "enabled,omitempty"))
+
+// A variant-like root that embeds the whole of another root.
+struct Extra {
+  std::optional<std::string> Layout;
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Extra, SORREL_FIELD(Layout, "layout", "layout,omitempty"))
+
+struct VariantRoot : Root {
+  testing::Extra Extra;
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(VariantRoot, SORREL_EMBED(Root), SORREL_FIELD(Extra, "extra", "extra,omitempty"))
+
+}  // namespace sorrel::record::testing
