@@ -1,0 +1,302 @@
+#include "decode/decode.hpp"
+
+#include <limits>
+#include <string>
+
+#include "support/quote.hpp"
+
+namespace sorrel::decode {
+
+using context::yaml::DocNodeRef;
+using context::yaml::Document;
+using context::yaml::NodeKind;
+using record::FlatField;
+using record::TypeDesc;
+using record::TypeKind;
+using record::ValueRef;
+
+namespace {
+
+constexpr std::string_view kStrTag = "tag:yaml.org,2002:str";
+constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
+constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
+constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
+
+bool IsDigitOf(char c, int base) {
+  if (base == 16) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return c >= '0' && c < '0' + base;
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+std::string Where(DocNodeRef n) {
+  return "line " + std::to_string(n.line()) + " col " + std::to_string(n.column()) + ": ";
+}
+
+std::string Describe(DocNodeRef n) {
+  switch (n.kind()) {
+    case NodeKind::Mapping:
+      return "a mapping";
+    case NodeKind::Sequence:
+      return "a sequence";
+    default: {
+      std::string_view t = n.text();
+      constexpr size_t kShown = 40;
+      if (t.size() > kShown) return Quote(t.substr(0, kShown)) + "...";
+      return Quote(t);
+    }
+  }
+}
+
+std::string Expected(const TypeDesc& t) {
+  switch (t.kind) {
+    case TypeKind::Bool:
+      return "a boolean";
+    case TypeKind::Int:
+      return "an integer";
+    case TypeKind::String:
+      return "a text";
+    case TypeKind::List:
+      return "a list";
+    case TypeKind::Map:
+      return "a mapping of texts";
+    case TypeKind::Record:
+      return "a mapping (" + t.name + ")";
+    case TypeKind::Optional:
+      return Expected(t.Elem());
+  }
+  return t.name;
+}
+
+class Decoder {
+ public:
+  Decoder(const Document& doc, const DecodeOptions& options)
+      : options_(options), budget_(10 * doc.node_count() + 100000) {}
+
+  Status Value(DocNodeRef n, ValueRef v) {
+    // Aliases stand for their anchored node; everything reached through one
+    // counts against the budget.
+    bool alias = false;
+    while (n.kind() == NodeKind::Alias) {
+      n = n.target();
+      alias = true;
+    }
+    if (alias) ++alias_depth_;
+    Status s = Resolved(n, v);
+    if (alias) --alias_depth_;
+    return s;
+  }
+
+ private:
+  bool IsNull(DocNodeRef n) const {
+    if (n.kind() != NodeKind::Scalar) return false;
+    std::string_view tag = n.tag();
+    if (tag == kNullTag) return true;
+    return n.plain() && tag.empty() && IsNullText(n.text());
+  }
+
+  Error Mismatch(DocNodeRef n, const TypeDesc& t) const {
+    return Error(Where(n) + "cannot decode " + Describe(n) + " as " + Expected(t));
+  }
+
+  Status Resolved(DocNodeRef n, ValueRef v) {
+    if (alias_depth_ > 0 && ++expanded_ > budget_) {
+      return Error(Where(n) + "document expands through aliases beyond " + std::to_string(budget_) +
+                   " nodes");
+    }
+    const TypeDesc& t = *v.type;
+    if (IsNull(n)) {
+      Clear(v);
+      return std::nullopt;
+    }
+    switch (t.kind) {
+      case TypeKind::Bool:
+        return Bool(n, v);
+      case TypeKind::Int:
+        return Int(n, v);
+      case TypeKind::String:
+        if (n.kind() != NodeKind::Scalar) return Mismatch(n, t);
+        t.str(v.ptr)->assign(n.text());
+        return std::nullopt;
+      case TypeKind::Optional:
+        return Value(n, ValueRef{&t.Elem(), t.opt_emplace(v.ptr)});
+      case TypeKind::List:
+        return List(n, v);
+      case TypeKind::Map:
+        return Map(n, v);
+      case TypeKind::Record:
+        return Record(n, v);
+    }
+    return Mismatch(n, t);
+  }
+
+  static void Clear(ValueRef v) {
+    const TypeDesc& t = *v.type;
+    switch (t.kind) {
+      case TypeKind::Bool:
+        *static_cast<bool*>(v.ptr) = false;
+        break;
+      case TypeKind::Int:
+        *static_cast<int64_t*>(v.ptr) = 0;
+        break;
+      case TypeKind::String:
+        t.str(v.ptr)->clear();
+        break;
+      case TypeKind::Optional:
+        t.opt_reset(v.ptr);
+        break;
+      case TypeKind::List:
+        t.list_resize(v.ptr, 0);
+        t.list_set_present(v.ptr, false);
+        break;
+      case TypeKind::Map:
+        static_cast<record::StringMap*>(v.ptr)->clear();
+        break;
+      case TypeKind::Record:
+        break;  // a null record reads as the record as it is: all fields empty
+    }
+  }
+
+  Status Bool(DocNodeRef n, ValueRef v) {
+    if (n.kind() == NodeKind::Scalar && (n.plain() || n.tag() == kBoolTag) && n.tag() != kStrTag) {
+      std::string_view s = n.text();
+      if (s == "true" || s == "True" || s == "TRUE") {
+        *static_cast<bool*>(v.ptr) = true;
+        return std::nullopt;
+      }
+      if (s == "false" || s == "False" || s == "FALSE") {
+        *static_cast<bool*>(v.ptr) = false;
+        return std::nullopt;
+      }
+    }
+    return Mismatch(n, *v.type);
+  }
+
+  Status Int(DocNodeRef n, ValueRef v) {
+    if (n.kind() == NodeKind::Scalar && (n.plain() || n.tag() == kIntTag) && n.tag() != kStrTag) {
+      auto parsed = ParseYAMLInt(n.text());
+      if (!parsed) return Error(Where(n) + parsed.error().text);
+      if (*parsed) {
+        *static_cast<int64_t*>(v.ptr) = **parsed;
+        return std::nullopt;
+      }
+    }
+    return Mismatch(n, *v.type);
+  }
+
+  Status List(DocNodeRef n, ValueRef v) {
+    const TypeDesc& t = *v.type;
+    if (n.kind() != NodeKind::Sequence) return Mismatch(n, t);
+    size_t count = n.size();
+    t.list_resize(v.ptr, count);
+    t.list_set_present(v.ptr, true);
+    const TypeDesc& elem = t.Elem();
+    for (size_t i = 0; i < count; ++i) {
+      if (Status s = Value(n.item(i), ValueRef{&elem, t.list_at(v.ptr, i)})) return s;
+    }
+    return std::nullopt;
+  }
+
+  Status Map(DocNodeRef n, ValueRef v) {
+    if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
+    auto& map = *static_cast<record::StringMap*>(v.ptr);
+    static const TypeDesc& text = *record::TypeOf<std::string>();
+    for (size_t i = 0; i < n.size(); ++i) {
+      std::string value;
+      if (Status s = Value(n.value(i), ValueRef{&text, &value})) return s;
+      map[std::string(n.key(i).text())] = std::move(value);
+    }
+    return std::nullopt;
+  }
+
+  Status Record(DocNodeRef n, ValueRef v) {
+    const record::RecordDesc& desc = v.type->Record();
+    if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
+    const auto& flat = desc.Flat();
+    for (size_t i = 0; i < n.size(); ++i) {
+      std::string_view key = n.key(i).text();
+      int f = desc.FindFlat("yaml", key);
+      if (f < 0) {
+        if (options_.strict) {
+          return Error(Where(n.key_as_written(i)) + "key " + Quote(key) + " is not a field of " +
+                       std::string(desc.name));
+        }
+        continue;  // reported as an unused key by the source checks
+      }
+      const FlatField& field = flat[static_cast<size_t>(f)];
+      ValueRef target{&field.field->Type(), field.Get(v.ptr)};
+      if (Status s = Value(n.value(i), target)) return s;
+    }
+    return std::nullopt;
+  }
+
+  DecodeOptions options_;
+  size_t budget_;
+  size_t expanded_ = 0;
+  int alias_depth_ = 0;
+};
+
+}  // namespace
+
+bool IsNullText(std::string_view text) {
+  return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
+}
+
+Result<std::optional<int64_t>> ParseYAMLInt(std::string_view text) {
+  std::string_view s = text;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'O')) {
+    base = 8;
+    s.remove_prefix(2);
+  } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'b' || s[1] == 'B')) {
+    base = 2;
+    s.remove_prefix(2);
+  } else if (s.size() >= 2 && s[0] == '0') {
+    base = 8;  // a leading zero: octal, so that 0644 is the mode it looks like
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::optional<int64_t>();
+  // Digits with underscores only between them.
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '_') {
+      if (i == 0 || i + 1 == s.size() || !IsDigitOf(s[i - 1], base) || !IsDigitOf(s[i + 1], base)) {
+        return std::optional<int64_t>();
+      }
+      continue;
+    }
+    if (!IsDigitOf(c, base)) return std::optional<int64_t>();
+    uint64_t d = static_cast<uint64_t>(DigitValue(c));
+    if (magnitude > (limit - d) / static_cast<uint64_t>(base)) overflow = true;
+    if (!overflow) magnitude = magnitude * static_cast<uint64_t>(base) + d;
+  }
+  if (overflow) return Error("integer " + Quote(text) + " is out of range");
+  if (negative) {
+    if (magnitude == uint64_t{1} << 63) return std::optional<int64_t>(std::numeric_limits<int64_t>::min());
+    return std::optional<int64_t>(-static_cast<int64_t>(magnitude));
+  }
+  return std::optional<int64_t>(static_cast<int64_t>(magnitude));
+}
+
+Status DecodeInto(const Document& doc, ValueRef target, const DecodeOptions& options) {
+  DocNodeRef root = doc.Root();
+  if (!root) return std::nullopt;
+  return Decoder(doc, options).Value(root, target);
+}
+
+}  // namespace sorrel::decode

@@ -1,0 +1,49 @@
+// Decoding a loaded YAML document into a record, through the record's
+// description.
+//
+//   Root root;
+//   if (Status err = decode::Decode(doc, root, {.strict = true})) return *err;
+//
+// Rules: mappings fill records (by YAML key, embedded records' keys at the
+// same level) and text maps; sequences fill lists; scalars fill texts (any
+// scalar, as written), integers (YAML integer syntax: sign, leading 0 octal,
+// 0o, 0x, 0b, underscores between digits) and booleans (true/false in their
+// usual spellings). An explicit null (~, null, or nothing) reads as absent.
+// A value of the wrong kind, an integer outside 64 bits, and in strict mode a
+// key the record lacks fail with a message naming the line and column.
+// Aliases are followed, within a budget on the nodes they may add, so that a
+// small document cannot expand without bound.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "context/yaml/document.hpp"
+#include "record/record.hpp"
+#include "support/error.hpp"
+
+namespace sorrel::decode {
+
+struct DecodeOptions {
+  bool strict = false;  // a key without a field is an error instead of being passed over
+};
+
+// Decodes the document's root into `target` (a value of any record layer
+// kind, normally a record). An empty document leaves the target as it is.
+Status DecodeInto(const context::yaml::Document& doc, record::ValueRef target,
+                  const DecodeOptions& options);
+
+template <typename T>
+Status Decode(const context::yaml::Document& doc, T& target, const DecodeOptions& options = {}) {
+  return DecodeInto(doc, record::Ref(target), options);
+}
+
+// The YAML integer syntax on its own; nullopt when the text is not an
+// integer, and an error for an integer outside the 64-bit range.
+Result<std::optional<int64_t>> ParseYAMLInt(std::string_view text);
+
+// True for the texts of an explicit null.
+bool IsNullText(std::string_view text);
+
+}  // namespace sorrel::decode

@@ -1,0 +1,177 @@
+#include "decode/decode.hpp"
+
+#include <gtest/gtest.h>
+
+#include "record/testing/test_records.hpp"
+
+namespace sorrel::decode {
+namespace {
+
+using namespace record::testing;
+using context::yaml::Document;
+
+// Loads and decodes; returns the error text, or "" on success.
+template <typename T>
+std::string DecodeText(const std::string& text, T& out, bool strict = false) {
+  auto doc = Document::Load(text);
+  if (!doc) return doc.error().text;
+  Status s = Decode(*doc, out, {.strict = strict});
+  return s ? s->text : "";
+}
+
+TEST(ParseYAMLIntTest, Spellings) {
+  struct Case {
+    std::string text;
+    std::optional<int64_t> want;
+  } cases[] = {
+      {"0", 0},           {"420", 420},        {"0644", 420},       {"-0644", -420},
+      {"+12", 12},        {"0o17", 15},        {"0x1F", 31},        {"-0x10", -16},
+      {"0b101", 5},       {"1_000", 1000},     {"0x_1", std::nullopt}, {"1__0", std::nullopt},
+      {"_1", std::nullopt}, {"1_", std::nullopt}, {"09", std::nullopt}, {"0x", std::nullopt},
+      {"1.0", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},  {"abc", std::nullopt},
+      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = ParseYAMLInt(c.text);
+    ASSERT_TRUE(r.ok()) << r.error().text;
+    EXPECT_EQ(*r, c.want);
+  }
+  for (std::string big : {"9223372036854775808", "-9223372036854775809", "0x10000000000000000",
+                          "99999999999999999999"}) {
+    SCOPED_TRACE(big);
+    auto r = ParseYAMLInt(big);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text, "integer \"" + big + "\" is out of range");
+  }
+}
+
+TEST(DecodeTest, FillsRecordsThroughTheirDescriptions) {
+  Root root;
+  std::string err = DecodeText(
+      "version: 1.0.0\n"
+      "variant: test\n"
+      "storage:\n"
+      "  files:\n"
+      "    - path: /a\n"
+      "      overwrite: True\n"
+      "      user: {id: 0}\n"
+      "      mode: 0644\n"
+      "      append: []\n"
+      "      contents: {source: 'x', inline: 123}\n"
+      "  devices: [/dev/sda, \"/dev/sdb\"]\n"
+      "meta:\n"
+      "  name: m\n"
+      "  labels: {b: 2, a: ~}\n"
+      "labels: ~\n"
+      "count: -0x10\n"
+      "enabled: false\n",
+      root);
+  ASSERT_EQ(err, "");
+  EXPECT_EQ(root.Version, "1.0.0");
+  ASSERT_EQ(root.Storage.Files.size(), 1u);
+  const File& f = root.Storage.Files[0];
+  EXPECT_EQ(f.Path, "/a");
+  EXPECT_EQ(f.Overwrite, true);
+  EXPECT_EQ(f.User.ID, 0);
+  EXPECT_FALSE(f.User.Name.has_value());
+  EXPECT_EQ(f.Mode, 420);
+  EXPECT_TRUE(f.Append.present());
+  EXPECT_TRUE(f.Append.empty());
+  EXPECT_EQ(f.Contents.Source, "x");
+  EXPECT_EQ(f.Contents.Inline, "123");  // any scalar is a text
+  EXPECT_EQ(root.Storage.Devices, (record::List<Device>{"/dev/sda", "/dev/sdb"}));
+  EXPECT_FALSE(root.Storage.Links.present());
+  ASSERT_TRUE(root.Meta.has_value());
+  EXPECT_EQ(root.Meta->Labels, (record::StringMap{{"a", ""}, {"b", "2"}}));
+  EXPECT_FALSE(root.Labels.present());
+  EXPECT_EQ(root.Count, -16);
+  EXPECT_FALSE(root.Enabled);
+}
+
+TEST(DecodeTest, NullsReadAsAbsent) {
+  Root root;
+  ASSERT_EQ(DecodeText("storage:\nmeta: null\ncount: ~\nversion:\n", root), "");
+  EXPECT_TRUE(record::IsEmpty(record::Ref(root)));
+  File f;
+  ASSERT_EQ(DecodeText("mode: ~\noverwrite: NULL\npath: !!str null\ncontents: {source: ''}\n", f), "");
+  EXPECT_FALSE(f.Mode.has_value());
+  EXPECT_FALSE(f.Overwrite.has_value());
+  EXPECT_EQ(f.Path, "null");
+  EXPECT_EQ(f.Contents.Source, "");  // present and empty
+}
+
+TEST(DecodeTest, EmbeddedRootsDecodeAtOneLevel) {
+  VariantRoot v;
+  ASSERT_EQ(DecodeText("variant: x\nextra: {layout: x86_64}\nstorage: {links: [{path: /l}]}\n", v), "");
+  EXPECT_EQ(v.Variant, "x");
+  EXPECT_EQ(v.Extra.Layout, "x86_64");
+  EXPECT_EQ(v.Storage.Links.at(0).Path, "/l");
+}
+
+TEST(DecodeTest, StrictRejectsUnknownKeysAtAnyDepth) {
+  const std::string text = "variant: x\nstorage:\n  files:\n    - path: /a\n      moed: 0644\n";
+  Root lenient;
+  EXPECT_EQ(DecodeText(text, lenient), "");
+  EXPECT_EQ(lenient.Storage.Files.at(0).Path, "/a");
+  Root strict;
+  EXPECT_EQ(DecodeText(text, strict, true), "line 5 col 7: key \"moed\" is not a field of File");
+  VariantRoot v;
+  EXPECT_EQ(DecodeText("bogus: 1\n", v, true), "line 1 col 1: key \"bogus\" is not a field of VariantRoot");
+}
+
+TEST(DecodeTest, WrongKindsFailWithTheirPlace) {
+  struct Case {
+    std::string text, want;
+  } cases[] = {
+      {"- a\n", "line 1 col 1: cannot decode a sequence as a mapping (Root)"},
+      {"just text\n", "line 1 col 1: cannot decode \"just text\" as a mapping (Root)"},
+      {"version: [1]\n", "line 1 col 10: cannot decode a sequence as a text"},
+      {"version: {a: 1}\n", "line 1 col 10: cannot decode a mapping as a text"},
+      {"count: 1.5\n", "line 1 col 8: cannot decode \"1.5\" as an integer"},
+      {"count: '12'\n", "line 1 col 8: cannot decode \"12\" as an integer"},
+      {"count: 99999999999999999999\n",
+       "line 1 col 8: integer \"99999999999999999999\" is out of range"},
+      {"enabled: yes\n", "line 1 col 10: cannot decode \"yes\" as a boolean"},
+      {"enabled: \"true\"\n", "line 1 col 10: cannot decode \"true\" as a boolean"},
+      {"storage: [a]\n", "line 1 col 10: cannot decode a sequence as a mapping (Storage)"},
+      {"storage: {files: {path: /a}}\n", "line 1 col 18: cannot decode a mapping as a list"},
+      {"storage: {files: [x]}\n", "line 1 col 19: cannot decode \"x\" as a mapping (File)"},
+      {"meta: {labels: {a: [b]}}\n", "line 1 col 20: cannot decode a sequence as a text"},
+      {"meta: {labels: [a]}\n", "line 1 col 16: cannot decode a sequence as a mapping of texts"},
+      {"version: " + std::string(60, 'v') + "\nvariant: [x]\n",
+       "line 2 col 10: cannot decode a sequence as a text"},
+      {"count: " + std::string(60, '9') + "x\n",
+       "line 1 col 8: cannot decode \"" + std::string(40, '9') + "\"... as an integer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Root root;
+    EXPECT_EQ(DecodeText(c.text, root), c.want);
+  }
+}
+
+TEST(DecodeTest, AliasesAreFollowedWithinABudget) {
+  Root root;
+  ASSERT_EQ(DecodeText("storage:\n  files:\n    - &f {path: /a, mode: 0600}\n    - *f\n"
+                       "version: &v 1.0\nvariant: *v\n",
+                       root),
+            "");
+  ASSERT_EQ(root.Storage.Files.size(), 2u);
+  EXPECT_EQ(root.Storage.Files[1].Path, "/a");
+  EXPECT_EQ(root.Storage.Files[1].Mode, 0600);
+  EXPECT_EQ(root.Variant, "1.0");
+
+  // A few kilobytes asking for two hundred thousand resources: every file
+  // alias brings ten appended resources along.
+  std::string files = "x: &r {source: s}\ny: &rs [*r, *r, *r, *r, *r, *r, *r, *r, *r, *r]\n"
+                      "z: &f {path: /p, append: *rs}\nstorage:\n  files: [";
+  for (int i = 0; i < 20000; ++i) files += (i ? ", *f" : "*f");
+  files += "]\n";
+  Root big;
+  std::string err = DecodeText(files, big);
+  EXPECT_NE(err.find("document expands through aliases beyond"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace sorrel::decode
