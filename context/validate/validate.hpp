@@ -1,0 +1,48 @@
+// The generic validator: one walk over any record tree that visits every
+// value with its ContextPath and applies a check function to it.
+//
+//   Report r;
+//   r.Entries = ValidateCustom(record::Ref(config), "json", ValidateDups);
+//
+// Three check functions run on the walk: DefaultValidator (each record's and
+// named text kind's own Validate), ValidateDups (repeated identities in lists
+// of the output config) and ValidateUnusedKeys (source keys that no field
+// reads, against the document's position tree).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "context/path/path.hpp"
+#include "context/report/report.hpp"
+#include "context/tree/tree.hpp"
+#include "record/record.hpp"
+
+namespace sorrel::context {
+
+using CheckFn = std::function<Report(record::ConstValueRef value, const ContextPath& path)>;
+
+// Walks `root` with paths tagged `tag` and returns every entry in walk
+// order: a value's own findings, then its first field and all below it, then
+// the second, and so on. An absent root yields nothing.
+std::vector<Entry> ValidateCustom(record::ConstValueRef root, const std::string& tag,
+                                  const CheckFn& check);
+
+template <typename T>
+Report ValidateWith(const T& root, const std::string& tag, const CheckFn& check) {
+  Report r;
+  r.Entries = ValidateCustom(record::Ref(root), tag, check);
+  return r;
+}
+
+Report DefaultValidator(record::ConstValueRef value, const ContextPath& path);
+Report ValidateDups(record::ConstValueRef value, const ContextPath& path);
+Report ValidateUnusedKeys(record::ConstValueRef value, const ContextPath& path,
+                          const std::optional<Node>& root);
+
+// The check function of ValidateUnusedKeys bound to a tree.
+CheckFn UnusedKeysCheck(const std::optional<Node>& root);
+
+}  // namespace sorrel::context

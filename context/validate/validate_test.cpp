@@ -1,0 +1,104 @@
+#include "context/validate/validate.hpp"
+
+#include <gtest/gtest.h>
+
+#include "decode/decode.hpp"
+#include "record/testing/test_records.hpp"
+
+namespace sorrel::context {
+namespace {
+
+using namespace record::testing;
+
+File MakeFile(std::string path) {
+  File f;
+  f.Path = std::move(path);
+  return f;
+}
+
+TEST(ValidateCustomTest, VisitsEveryValueInWalkOrder) {
+  Root root;
+  root.Storage.Files.push_back(MakeFile(""));
+  root.Storage.Files[0].User.ID = 1;
+  root.Storage.Files[0].User.Name = "core";
+  root.Storage.Devices = {"/dev/sda", "sdb"};
+  Report r = ValidateWith(root, "json", DefaultValidator);
+  EXPECT_EQ(r.String(),
+            "error at $.storage.files.0.path: path not specified\n"
+            "error at $.storage.files.0.user: cannot set both id and name\n"
+            "error at $.storage.devices.1: device not absolute\n");
+}
+
+TEST(ValidateCustomTest, OptionalsAndTheirContentsShareOnePath) {
+  Root root;
+  root.Meta.emplace();
+  std::vector<std::string> seen;
+  CheckFn record_paths = [&](record::ConstValueRef v, const ContextPath& p) {
+    if (p.Len() == 1) seen.push_back(p.String() + " " + v.type->name);
+    return Report{};
+  };
+  ValidateWith(root, "yaml", record_paths);
+  EXPECT_EQ(seen, (std::vector<std::string>{"$.version string", "$.variant string", "$.storage Storage",
+                                            "$.meta *Meta", "$.meta Meta", "$.labels []Label",
+                                            "$.count int64", "$.enabled bool"}));
+  seen.clear();
+  ValidateWith(Root{}, "yaml", record_paths);
+  EXPECT_EQ(seen.size(), 7u);  // an absent optional is checked but not entered
+  EXPECT_TRUE(ValidateCustom(record::ConstValueRef(), "yaml", record_paths).empty());
+}
+
+TEST(ValidateDupsTest, LaterOccurrencesAreReportedAtTheirIndex) {
+  Root root;
+  auto& s = root.Storage;
+  s.Files = {MakeFile("/a"), MakeFile("/b"), MakeFile("/a"), MakeFile("/a")};
+  s.Files[0].Append = {Resource{"x", {}}, Resource{"x", {}}};  // exempt list
+  s.Links.push_back(Link{});
+  s.Links[0].Path = "/b";  // shares the "Node" identity space with files
+  s.Devices = {"/d", "/d"};
+  Report r = ValidateWith(root, "json", ValidateDups);
+  EXPECT_EQ(r.String(),
+            "error at $.storage.files.2: duplicate entry defined\n"
+            "error at $.storage.files.3: duplicate entry defined\n"
+            "error at $.storage.links.0: duplicate entry defined\n"
+            "error at $.storage.devices.1: duplicate entry defined\n");
+}
+
+class UnusedKeysTest : public ::testing::Test {
+ protected:
+  Report Run(const std::string& text) {
+    auto tree = UnmarshalToContext(text);
+    EXPECT_TRUE(tree.ok());
+    tree_ = std::move(tree).value();
+    Root root;
+    EXPECT_FALSE(decode::Decode(*tree_.doc, root).has_value());
+    Report r = ValidateWith(root, "yaml", UnusedKeysCheck(tree_.Root()));
+    Correlate(r, tree_.Root());
+    return r;
+  }
+  OwnedTree tree_;
+};
+
+TEST_F(UnusedKeysTest, UnknownKeysAreWarnedAtTheKey) {
+  EXPECT_EQ(Run("variant: x\n"
+                "storage:\n"
+                "  files:\n"
+                "    - path: /a\n"
+                "      moed: 0644\n"
+                "      user: {nmae: core}\n"
+                "extra: 1\n")
+                .String(),
+            "warning at $.extra, line 7 col 1: Unused key extra\n"
+            "warning at $.storage.files.0.moed, line 5 col 7: Unused key moed\n"
+            "warning at $.storage.files.0.user.nmae, line 6 col 14: Unused key nmae\n");
+}
+
+TEST_F(UnusedKeysTest, NullRecordsDoNotMatchTheTree) {
+  EXPECT_EQ(Run("storage:\n").String(),
+            "warning at $.storage, line 1 col 9: context tree does not match content tree at "
+            "$.storage. Line and column reporting may be inconsistent. Unused keys may not be "
+            "reported.\n");
+  EXPECT_EQ(Run("variant: x\n").String(), "");
+}
+
+}  // namespace
+}  // namespace sorrel::context
