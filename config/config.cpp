@@ -1,0 +1,83 @@
+#include "config/config.hpp"
+
+#include <map>
+#include <vector>
+
+#include "config/registry.hpp"
+#include "context/yaml/document.hpp"
+#include "decode/decode.hpp"
+#include "record/record.hpp"
+#include "support/panic.hpp"
+
+namespace sorrel::config {
+
+namespace {
+
+// The two header keys every Sorrel document starts with.
+struct commonFields {
+  std::string Version;
+  std::string Variant;
+  static const record::RecordDesc& Describe();
+};
+SORREL_DESCRIBE(commonFields, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"))
+
+struct Registry {
+  std::map<std::string, common::BytesTranslator> translators;
+  std::vector<std::string> order;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+// Fills the registry once, before the first look-up.
+Registry& Filled() {
+  static bool filled = [] {
+    RegisterAll();
+    return true;
+  }();
+  (void)filled;
+  return TheRegistry();
+}
+
+common::BytesResult Failure(std::string text) { return {"", {}, Error(std::move(text))}; }
+
+}  // namespace
+
+void RegisterTranslator(const std::string& variant, const std::string& version,
+                        common::BytesTranslator translator) {
+  Registry& r = TheRegistry();
+  std::string key = variant + "+" + version;
+  if (r.translators.count(key)) Panic("tried to reregister existing translator");
+  r.translators.emplace(key, std::move(translator));
+  r.order.push_back(key);
+}
+
+Result<common::BytesTranslator> getTranslator(const std::string& variant, const semver::Version& version) {
+  const Registry& r = Filled();
+  auto it = r.translators.find(variant + "+" + version.String());
+  if (it == r.translators.end()) {
+    return Error("No translator exists for variant " + variant + " with version " + version.String());
+  }
+  return it->second;
+}
+
+std::vector<std::string> RegisteredKeys() { return Filled().order; }
+
+common::BytesResult TranslateBytes(std::string_view input, const common::TranslateBytesOptions& options) {
+  // Only the header is read here, leniently: every other key is the
+  // variant's business. Yet the whole first document must be well-formed.
+  auto doc = context::yaml::Document::Load(input);
+  if (!doc) return Failure("Error unmarshaling yaml: " + doc.error().text);
+  commonFields header;
+  if (Status err = decode::Decode(*doc, header)) return Failure("Error unmarshaling yaml: " + err->text);
+  if (header.Variant.empty()) return Failure(std::string(common::ErrVariantMissing));
+  auto version = semver::NewVersion(header.Version);
+  if (!version) return Failure(std::string(common::ErrVersionInvalid));
+  auto translator = getTranslator(header.Variant, *version);
+  if (!translator) return Failure(translator.error().text);
+  return (*translator)(input, options);
+}
+
+}  // namespace sorrel::config

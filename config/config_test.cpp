@@ -1,0 +1,73 @@
+#include "config/config.hpp"
+
+#include <gtest/gtest.h>
+
+#include "config/registry.hpp"
+
+namespace sorrel::config {
+namespace {
+
+std::string ErrorOf(const std::string& input) {
+  common::BytesResult r = TranslateBytes(input, {});
+  EXPECT_TRUE(r.report.empty());
+  EXPECT_EQ(r.output, "");
+  return r.error ? r.error->text : "<no error>";
+}
+
+TEST(DispatchTest, HeaderErrors) {
+  const std::string kMissing = "error parsing variant; must be specified";
+  const std::string kInvalid = "error parsing version; must be a valid semver";
+  struct Case {
+    std::string input, want;
+  } cases[] = {
+      {"", kMissing},
+      {"~\n", kMissing},
+      {"variant: skua\n", kInvalid},
+      {"version: 1.4.0\n", kMissing},
+      {"version: x\nvariant: \"\"\n", kMissing},  // the variant is tested first
+      {"variant: skua\nversion: 1.4\n", kInvalid},
+      {"variant: skua\nversion: v1.4.0\n", kInvalid},
+      {"variant: skua\nversion: 1.4.0.1\n", kInvalid},
+      {"variant: skua\nversion: 1.5.0\n", "No translator exists for variant skua with version 1.5.0"},
+      {"variant: Skua\nversion: 1.4.0\n", "No translator exists for variant Skua with version 1.4.0"},
+      {"variant: skua\nversion: 1.4.0+build1\n",
+       "No translator exists for variant skua with version 1.4.0+build1"},
+      {"variant: skua\nversion: 01.4.0\n", "translating variant skua version 1.4.0 is not supported yet"},
+      {"variant: skua\nversion: 1.4.0\nextra: [1, 2]\n",
+       "translating variant skua version 1.4.0 is not supported yet"},
+      {"variant: skua\nvariant: skua\n",
+       "Error unmarshaling yaml: line 2 col 1: mapping key \"variant\" already defined at line 1 col 1"},
+      {"variant: {a: b}\n", "Error unmarshaling yaml: line 1 col 10: cannot decode a mapping as a text"},
+      {"- variant\n", "Error unmarshaling yaml: line 1 col 1: cannot decode a sequence as a mapping (commonFields)"},
+      {"variant: skua\nversion: 1.4.0\nstorage: [\n",
+       "Error unmarshaling yaml: line 4 col 1: did not find expected node content (while parsing a flow "
+       "node at line 4 col 1)"},
+      {"\x89PNG\r\n\x1a\n", "Error unmarshaling yaml: line 1 col 1: invalid leading UTF-8 octet #89"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(ErrorOf(c.input), c.want);
+  }
+}
+
+TEST(RegistryTest, TenKeysInRegistrationOrder) {
+  EXPECT_EQ(RegisteredKeys(),
+            (std::vector<std::string>{"skua+1.0.0", "skua+1.1.0", "skua+1.2.0", "skua+1.3.0",
+                                      "skua+1.4.0", "skua+1.5.0-experimental", "albatross+4.8.0",
+                                      "albatross+4.9.0", "albatross+4.10.0-experimental",
+                                      "heron+0.1.0"}));
+  auto v = semver::NewVersion("4.10.0-experimental");
+  ASSERT_TRUE(v.ok());
+  EXPECT_TRUE(getTranslator("albatross", *v).ok());
+  EXPECT_EQ(getTranslator("heron", *v).error().text,
+            "No translator exists for variant heron with version 4.10.0-experimental");
+}
+
+TEST(RegistryDeathTest, ReregisteringPanics) {
+  RegisteredKeys();  // fill first
+  EXPECT_EXIT(RegisterTranslator("skua", "1.0.0", nullptr), ::testing::ExitedWithCode(2),
+              "panic: tried to reregister existing translator");
+}
+
+}  // namespace
+}  // namespace sorrel::config

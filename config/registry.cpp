@@ -1,0 +1,32 @@
+#include "config/registry.hpp"
+
+#include "config/config.hpp"
+
+namespace sorrel::config {
+
+namespace {
+
+// Stands in for a variant version whose translator is not part of this build
+// yet: the dispatch finds it, and the translation fails with a plain error.
+common::BytesTranslator NotYetTranslatable(std::string variant, std::string version) {
+  return [variant, version](std::string_view, const common::TranslateBytesOptions&) {
+    return common::BytesResult{
+        "", {}, Error("translating variant " + variant + " version " + version + " is not supported yet")};
+  };
+}
+
+}  // namespace
+
+void RegisterAll() {
+  static const char* const kVersions[][2] = {
+      {"skua", "1.0.0"},      {"skua", "1.1.0"},      {"skua", "1.2.0"},
+      {"skua", "1.3.0"},      {"skua", "1.4.0"},      {"skua", "1.5.0-experimental"},
+      {"albatross", "4.8.0"}, {"albatross", "4.9.0"}, {"albatross", "4.10.0-experimental"},
+      {"heron", "0.1.0"},
+  };
+  for (const auto& [variant, version] : kVersions) {
+    RegisterTranslator(variant, version, NotYetTranslatable(variant, version));
+  }
+}
+
+}  // namespace sorrel::config
