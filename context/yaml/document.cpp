@@ -11,40 +11,41 @@
 
 namespace sorrel::context::yaml {
 
-NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind; }
-int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line; }
+NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind(); }
+int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line(); }
 int64_t DocNodeRef::column() const { return doc_->nodes_[index_].column; }
 
 std::string_view DocNodeRef::text() const {
   const auto& n = doc_->nodes_[index_];
-  if (n.kind != NodeKind::Scalar) return {};
-  if (n.flags & Document::kInInput) return doc_->input_.substr(n.first, n.count);
+  if (n.kind() != NodeKind::Scalar) return {};
+  if (n.flags() & Document::kInInput) return doc_->input_.substr(n.first, n.count);
   return std::string_view(doc_->pool_).substr(n.first, n.count);
 }
 
-bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags & Document::kPlain; }
+bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
 
 std::string_view DocNodeRef::tag() const {
-  if (!(doc_->nodes_[index_].flags & Document::kTagged)) return {};
+  if (!(doc_->nodes_[index_].flags() & Document::kTagged)) return {};
   return doc_->tags_.at(index_);
 }
 
 size_t DocNodeRef::size() const {
   const auto& n = doc_->nodes_[index_];
-  return n.kind == NodeKind::Mapping || n.kind == NodeKind::Sequence ? n.count : 0;
+  return n.kind() == NodeKind::Mapping || n.kind() == NodeKind::Sequence ? n.count : 0;
 }
 
 DocNodeRef DocNodeRef::key(size_t i) const {
-  DocNodeRef k(doc_, doc_->links_[doc_->nodes_[index_].first + 2 * i]);
+  DocNodeRef k = key_as_written(i);
   return k.kind() == NodeKind::Alias ? k.target() : k;
 }
 
 DocNodeRef DocNodeRef::key_as_written(size_t i) const {
-  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + 2 * i]);
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
 }
 
 DocNodeRef DocNodeRef::value(size_t i) const {
-  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + 2 * i + 1]);
+  // A value's first event always follows its key's, so it is the next node.
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i] + 1);
 }
 
 DocNodeRef DocNodeRef::item(size_t i) const {
@@ -75,6 +76,10 @@ class Loader {
     Status err = Events(parser);
     yaml_parser_delete(&parser);
     if (err) return *err;
+    // The tables live as long as the translation: give back the growth slack.
+    doc_.nodes_.shrink_to_fit();
+    doc_.links_.shrink_to_fit();
+    doc_.pool_.shrink_to_fit();
     return std::move(doc_);
   }
 
@@ -107,7 +112,7 @@ class Loader {
     if (p.error == YAML_READER_ERROR) {
       std::string where = AtOffset(p.problem_offset);
       if (p.problem_value != -1) {
-        char hex[8];
+        char hex[16];
         std::snprintf(hex, sizeof hex, "#%X", static_cast<unsigned>(p.problem_value));
         problem += std::string(" ") + hex;
       }
@@ -171,10 +176,10 @@ class Loader {
 
   uint32_t NewNode(const yaml_mark_t& m, NodeKind kind) {
     Document::Node n{};
-    n.line = static_cast<uint32_t>(std::min<size_t>(m.line + 1, std::numeric_limits<uint32_t>::max()));
+    n.line_kind = static_cast<uint32_t>(std::min<size_t>(m.line + 1, Document::Node::kLineMask)) |
+                  (static_cast<uint32_t>(kind) << 27);
     n.column =
         static_cast<uint32_t>(std::min<size_t>(m.column + 1, std::numeric_limits<uint32_t>::max()));
-    n.kind = kind;
     doc_.nodes_.push_back(n);
     return static_cast<uint32_t>(doc_.nodes_.size() - 1);
   }
@@ -204,7 +209,7 @@ class Loader {
     uint32_t id = NewNode(ev.start_mark, NodeKind::Scalar);
     Document::Node& n = doc_.nodes_[id];
     n.count = static_cast<uint32_t>(s.length);
-    if (s.style == YAML_PLAIN_SCALAR_STYLE) n.flags |= Document::kPlain;
+    if (s.style == YAML_PLAIN_SCALAR_STYLE) n.add_flags(Document::kPlain);
     // Most scalars are written exactly as their value (plain, or quoted
     // without escapes): point into the input instead of copying.
     size_t at = ev.start_mark.index;
@@ -214,7 +219,7 @@ class Loader {
         at + s.length <= in.size() && at <= std::numeric_limits<uint32_t>::max() &&
         std::memcmp(in.data() + at, s.value, s.length) == 0) {
       n.first = static_cast<uint32_t>(at);
-      n.flags |= Document::kInInput;
+      n.add_flags(Document::kInInput);
     } else {
       n.first = static_cast<uint32_t>(doc_.pool_.size());
       doc_.pool_.append(reinterpret_cast<const char*>(s.value), s.length);
@@ -222,7 +227,7 @@ class Loader {
     // Only explicit tags matter to readers; libyaml reports a tag for plain
     // scalars only when one was written.
     if (s.tag && !(s.plain_implicit || s.quoted_implicit)) {
-      n.flags |= Document::kTagged;
+      n.add_flags(Document::kTagged);
       doc_.tags_[id] = reinterpret_cast<const char*>(s.tag);
     }
     Anchor(s.anchor, id);
@@ -260,16 +265,18 @@ class Loader {
     stack_.pop_back();
     Document::Node& n = doc_.nodes_[open.node];
     size_t count = pending_.size() - open.first_child;
-    if (n.kind == NodeKind::Mapping) {
-      if (auto e = CheckKeys(open.first_child, count)) return e;
-      count /= 2;
-    }
-    if (doc_.links_.size() + pending_.size() > std::numeric_limits<uint32_t>::max()) {
+    if (doc_.links_.size() + count > std::numeric_limits<uint32_t>::max()) {
       return Error("document has too many nodes");
     }
     n.first = static_cast<uint32_t>(doc_.links_.size());
+    if (n.kind() == NodeKind::Mapping) {
+      if (auto e = CheckKeys(open.first_child, count)) return e;
+      count /= 2;
+      for (size_t i = 0; i < count; ++i) doc_.links_.push_back(pending_[open.first_child + 2 * i]);
+    } else {
+      doc_.links_.insert(doc_.links_.end(), pending_.begin() + open.first_child, pending_.end());
+    }
     n.count = static_cast<uint32_t>(count);
-    doc_.links_.insert(doc_.links_.end(), pending_.begin() + open.first_child, pending_.end());
     pending_.resize(open.first_child);
     if (!open.anchor.empty()) anchors_[open.anchor] = open.node;
     return std::nullopt;

@@ -13,7 +13,7 @@
 // registered when their node is complete, so a node can never contain an
 // alias to itself. The merge key "<<" is an ordinary key.
 //
-// Nodes are 20 bytes each; scalar texts point into the input where libyaml's
+// Nodes are 16 bytes each; scalar texts point into the input where libyaml's
 // value equals the bytes written there, and are copied to a pool otherwise.
 // The input must outlive the Document.
 #pragma once
@@ -77,13 +77,19 @@ class Document {
   friend class DocNodeRef;
   friend class Loader;
 
+  // 16 bytes: the line shares its word with the kind and the flags, which
+  // leaves 2^27 lines, more than any input Sorrel reads has.
   struct Node {
-    uint32_t line;
+    uint32_t line_kind;
     uint32_t column;
     uint32_t first;  // scalar: text offset; collection: index in links_; alias: target
     uint32_t count;  // scalar: text length; mapping: pairs; sequence: items
-    NodeKind kind;
-    uint8_t flags;
+
+    static constexpr uint32_t kLineMask = (1u << 27) - 1;
+    uint32_t line() const { return line_kind & kLineMask; }
+    NodeKind kind() const { return static_cast<NodeKind>((line_kind >> 27) & 3); }
+    uint8_t flags() const { return static_cast<uint8_t>(line_kind >> 29); }
+    void add_flags(uint8_t f) { line_kind |= static_cast<uint32_t>(f) << 29; }
   };
   static constexpr uint8_t kPlain = 1;
   static constexpr uint8_t kInInput = 2;
@@ -92,7 +98,9 @@ class Document {
   std::string_view input_;
   std::string pool_;
   std::vector<Node> nodes_;
-  std::vector<uint32_t> links_;  // mapping: key, value, key, value...; sequence: items
+  // Children: a mapping lists its keys (each value is the node right after
+  // its key), a sequence its items.
+  std::vector<uint32_t> links_;
   std::unordered_map<uint32_t, std::string> tags_;
   uint32_t root_ = 0;
   bool has_root_ = false;
