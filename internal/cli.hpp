@@ -1,0 +1,30 @@
+// The command line: parses the options, reads one document from a file or
+// standard input, hands it to a translator, prints the report on standard
+// error and writes the result to a file or standard output. Returns the exit
+// status: 0 on success, --help and --version; 1 when reading, translating or
+// writing failed; 2 for option and argument errors.
+//
+//   int status = internal::Run({"sorrel", "--pretty", "in.yaml"}, STDIN_FILENO,
+//                              STDOUT_FILENO, STDERR_FILENO, config::TranslateBytes);
+//
+// The streams are plain descriptors and the translator is a parameter, so that
+// every path through the sequence can be driven from a test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/common/common.hpp"
+
+namespace sorrel::internal {
+
+// What the dispatch offers: input bytes and options in, output, report and
+// error out.
+using Translate = config::common::BytesTranslator;
+
+// `argv` includes the program name, which the usage text repeats. Files that
+// Run opens are closed before it returns; the three descriptors are not.
+int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
+        const Translate& translate);
+
+}  // namespace sorrel::internal
