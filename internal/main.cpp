@@ -1,5 +1,6 @@
 // The sorrel executable: the command line over the real streams and the
 // registered translators.
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,6 +10,9 @@
 #include "internal/cli.hpp"
 
 int main(int argc, char** argv) {
+  // A reader that went away is a failed write, reported like any other,
+  // not a silent death by signal.
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
   return sorrel::internal::Run(args, STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
                                sorrel::config::TranslateBytes);
