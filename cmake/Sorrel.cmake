@@ -1,6 +1,11 @@
 # Shared build rules: warnings, sanitizers and the two helpers every module uses.
 
 set(SORREL_WARNINGS -Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports std::variant and std::optional members of temporaries as
+  # "maybe uninitialized" at -O2 where they are not; the warning is noise there.
+  list(APPEND SORREL_WARNINGS -Wno-maybe-uninitialized)
+endif()
 if(SORREL_WERROR)
   list(APPEND SORREL_WARNINGS -Werror)
 endif()
