@@ -1,0 +1,60 @@
+#include "plinth/config/util/validations.hpp"
+
+#include <string_view>
+
+#include "plinth/config/shared/errors/errors.hpp"
+
+namespace sorrel::plinth::util {
+namespace {
+
+Error Err(std::string_view message) { return Error(std::string(message)); }
+
+bool IsHex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsGUID(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool dash_here = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash_here ? s[i] != '-' : !IsHex(s[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status validateGUID(const std::optional<std::string>& guid) {
+  if (!guid || guid->empty() || IsGUID(*guid)) return std::nullopt;
+  return Err(errors::ErrGUIDMalformed);
+}
+
+Result<HashSpec> HashParts(const std::optional<std::string>& hash) {
+  if (!hash) return HashSpec{};
+  size_t dash = hash->find('-');
+  if (dash == std::string::npos) return Err(errors::ErrHashMalformed);
+  return HashSpec{hash->substr(0, dash), hash->substr(dash + 1)};
+}
+
+Status validateHash(const std::optional<std::string>& hash, const HashCheckOptions& options) {
+  if (!hash) return std::nullopt;
+  auto parts = HashParts(hash);
+  if (!parts) return parts.error();
+  size_t want = 0;
+  if (parts->Function == "sha512") {
+    want = 128;
+  } else if (parts->Function == "sha256" && options.AcceptSHA256) {
+    want = 64;
+  } else {
+    return Err(errors::ErrHashFunctionUnrecognized);
+  }
+  if (parts->Digest.size() != want) return Err(errors::ErrHashSizeIncorrect);
+  return std::nullopt;
+}
+
+Status validateMode(const std::optional<int64_t>& mode) {
+  if (mode && (*mode < 0 || *mode > 07777)) return Err(errors::ErrModeIllegal);
+  return std::nullopt;
+}
+
+}  // namespace sorrel::plinth::util
