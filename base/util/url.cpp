@@ -1,0 +1,105 @@
+#include "base/util/url.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "base/util/gzip.hpp"
+#include "encoding/base64/base64.hpp"
+
+namespace sorrel::base::util {
+namespace {
+
+constexpr std::string_view kDataScheme = "data:";
+constexpr std::string_view kPercentPrefix = ",";
+constexpr std::string_view kBase64Prefix = ";base64,";
+
+// A gzip form that saves this many characters or fewer is not worth the extra
+// `compression` field it brings.
+constexpr size_t kGzipOverhead = 25;
+
+// The smallest gzip stream zlib writes: a 10-byte header, an empty final
+// block (2 bytes) and the 8-byte trailer. A form no longer than the gzip form
+// of this size plus the overhead can never be beaten, so small contents skip
+// the compressor altogether.
+constexpr size_t kMinGzipSize = 20;
+
+constexpr std::array<bool, 256> MakeUnreserved() {
+  std::array<bool, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (char c : std::string_view("-_.!~*'()")) t[static_cast<uint8_t>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kUnreserved = MakeUnreserved();
+
+size_t PercentEncodedLen(std::string_view bytes) {
+  size_t escaped = 0;
+  for (char c : bytes) escaped += !kUnreserved[static_cast<uint8_t>(c)];
+  return bytes.size() + 2 * escaped;
+}
+
+// Appends the percent form of `bytes`, `encoded_len` long (from
+// PercentEncodedLen), to `out`.
+void PercentEncodeTo(std::string_view bytes, size_t encoded_len, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  size_t start = out.size();
+  out.resize(start + encoded_len);
+  char* o = out.data() + start;
+  for (char c : bytes) {
+    auto b = static_cast<uint8_t>(c);
+    if (kUnreserved[b]) {
+      *o++ = c;
+    } else {
+      *o++ = '%';
+      *o++ = kHex[b >> 4];
+      *o++ = kHex[b & 15];
+    }
+  }
+}
+
+size_t Base64FormLen(size_t n) { return kBase64Prefix.size() + encoding::Base64EncodedLen(n); }
+
+std::string Base64DataURL(std::string_view bytes) {
+  std::string url;
+  url.reserve(kDataScheme.size() + Base64FormLen(bytes.size()));
+  url.append(kDataScheme).append(kBase64Prefix);
+  encoding::Base64EncodeTo(bytes, url);
+  return url;
+}
+
+std::string PercentDataURL(std::string_view bytes, size_t encoded_len) {
+  std::string url;
+  url.reserve(kDataScheme.size() + kPercentPrefix.size() + encoded_len);
+  url.append(kDataScheme).append(kPercentPrefix);
+  PercentEncodeTo(bytes, encoded_len, url);
+  return url;
+}
+
+}  // namespace
+
+Result<DataURL> MakeDataURL(std::string_view contents,
+                            const std::optional<std::string>& compression, bool allowCompression) {
+  const size_t percent_encoded = PercentEncodedLen(contents);
+  const size_t percent_len = kPercentPrefix.size() + percent_encoded;
+  const size_t base64_len = Base64FormLen(contents.size());
+  const bool use_base64 = base64_len < percent_len;
+  const size_t chosen_len = use_base64 ? base64_len : percent_len;
+
+  if (allowCompression && (!compression || compression->empty()) &&
+      Base64FormLen(kMinGzipSize) + kGzipOverhead < chosen_len) {
+    Result<std::string> gz = GzipCompress(contents);
+    if (!gz) return gz.error();
+    if (Base64FormLen(gz->size()) + kGzipOverhead < chosen_len) {
+      return DataURL{Base64DataURL(*gz), true};
+    }
+  }
+  if (use_base64) return DataURL{Base64DataURL(contents), false};
+  return DataURL{PercentDataURL(contents, percent_encoded), false};
+}
+
+std::string MakePercentDataURL(std::string_view contents) {
+  return PercentDataURL(contents, PercentEncodedLen(contents));
+}
+
+}  // namespace sorrel::base::util

@@ -1,0 +1,135 @@
+#include "base/util/url.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/util/gzip.hpp"
+#include "base/util/gzip_testing.hpp"
+#include "encoding/base64/base64.hpp"
+
+namespace sorrel::base::util {
+namespace {
+
+constexpr std::string_view kGzipPrefix = "data:;base64,";
+
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The contents a compressed URL carries, or nothing when it is not a
+// well-formed gzip data URL.
+std::optional<std::string> Unpack(const std::string& url) {
+  if (!url.starts_with(kGzipPrefix)) return std::nullopt;
+  auto gz = encoding::Base64Decode(std::string_view(url).substr(kGzipPrefix.size()));
+  if (!gz) return std::nullopt;
+  return testing::Gunzip(*gz);
+}
+
+TEST(MakeDataURLTest, UncompressedForms) {
+  struct Case {
+    std::string name, in, want;
+  } cases[] = {
+      {"empty", "", "data:,"},
+      {"hello world", "hello world", "data:,hello%20world"},
+      {"unreserved kept", "azAZ09-_.!~*'()", "data:,azAZ09-_.!~*'()"},
+      {"reserved escaped", "/etc/a b", "data:,%2Fetc%2Fa%20b"},
+      {"controls and high bytes upper-case", std::string("\n\t\x00\xff", 4), "data:,%0A%09%00%FF"},
+      {"utf-8", "\xc3\xa9", "data:,%C3%A9"},
+      // Five escaped bytes: both forms are 16 characters, and a tie keeps the
+      // percent form.
+      {"tie", "\x01\x02\x03\x04\x05", "data:,%01%02%03%04%05"},
+      {"base64 strictly shorter", "\x01\x02\x03\x04\x05\x06", "data:;base64,AQIDBAUG"},
+      {"binary", std::string(6, '\xff'), "data:;base64,////////"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<DataURL> got = MakeDataURL(c.in, std::nullopt, true);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got->url, c.want);
+    EXPECT_FALSE(got->compressed);
+  }
+}
+
+TEST(MakeDataURLTest, CompressionFollowsTheResource) {
+  const std::string text = Repeat("key: value\n", 200);
+  // Escapes make the percent form the longer one here.
+  const std::string plain = "data:;base64," + encoding::Base64Encode(text);
+  struct Case {
+    std::string name;
+    std::optional<std::string> compression;
+    bool allow;
+    bool want_compressed;
+  } cases[] = {
+      {"no compression named", std::nullopt, true, true},
+      {"empty compression", "", true, true},
+      {"already gzip", "gzip", true, false},
+      {"other compression", "zstd", true, false},
+      {"compression not allowed", std::nullopt, false, false},
+      {"empty compression, not allowed", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<DataURL> got = MakeDataURL(text, c.compression, c.allow);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got->compressed, c.want_compressed);
+    if (c.want_compressed) {
+      EXPECT_EQ(Unpack(got->url), text);
+    } else {
+      EXPECT_EQ(got->url, plain);
+    }
+  }
+}
+
+// The gzip form must be more than 25 characters shorter than the form it
+// would replace. Growing a run of one byte lengthens the uncompressed forms
+// one step at a time while the gzip stream barely changes, so every margin
+// around the threshold shows up; runs of an escaped byte compare against the
+// base64 form instead.
+TEST(MakeDataURLTest, GzipMustSaveMoreThan25Characters) {
+  bool seen25 = false, seen26 = false;
+  for (char byte : {'a', '\x01'}) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    for (size_t n = 0; n <= 400; ++n) {
+      SCOPED_TRACE(n);
+      const std::string in(n, byte);
+      Result<DataURL> plain = MakeDataURL(in, std::nullopt, false);
+      Result<std::string> gz = GzipCompress(in);
+      Result<DataURL> got = MakeDataURL(in, std::nullopt, true);
+      ASSERT_TRUE(plain.ok() && gz.ok() && got.ok());
+      const size_t gzip_url_len = kGzipPrefix.size() + encoding::Base64EncodedLen(gz->size());
+      const long saved = static_cast<long>(plain->url.size()) - static_cast<long>(gzip_url_len);
+      seen25 |= saved == 25;
+      seen26 |= saved == 26;
+      EXPECT_EQ(got->compressed, saved > 25) << "saved " << saved;
+      if (got->compressed) {
+        EXPECT_EQ(got->url.size(), gzip_url_len);
+        EXPECT_EQ(Unpack(got->url), in);
+      } else {
+        EXPECT_EQ(got->url, plain->url);
+      }
+    }
+  }
+  EXPECT_TRUE(seen25);
+  EXPECT_TRUE(seen26);
+}
+
+TEST(MakePercentDataURLTest, AlwaysPercentForm) {
+  struct Case {
+    std::string name, in, want;
+  } cases[] = {
+      {"empty", "", "data:,"},
+      {"hello world", "hello world", "data:,hello%20world"},
+      {"reserved escaped", "a/b?c#d%e+f=g&h:i;j,k",
+       "data:,a%2Fb%3Fc%23d%25e%2Bf%3Dg%26h%3Ai%3Bj%2Ck"},
+      {"binary stays percent", std::string(6, '\xff'), "data:,%FF%FF%FF%FF%FF%FF"},
+      {"repetitive stays uncompressed", Repeat("a b", 100), "data:," + Repeat("a%20b", 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MakePercentDataURL(c.in), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace sorrel::base::util
