@@ -66,7 +66,13 @@ size_t Document::MemoryBytes() const {
 // children land contiguously in links_ when it closes.
 class Loader {
  public:
-  explicit Loader(std::string_view input) { doc_.input_ = input; }
+  explicit Loader(std::string_view input) {
+    doc_.input_ = input;
+    // Config-like YAML has a node every ten bytes or so; starting near that
+    // saves most of the growth copies, and the slack is returned at the end.
+    doc_.nodes_.reserve(input.size() / 12);
+    doc_.links_.reserve(input.size() / 24);
+  }
 
   Result<Document> Run() {
     yaml_parser_t parser;
