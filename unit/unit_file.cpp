@@ -199,9 +199,6 @@ class Lexer {
         case Step::kOptionValue:
           step = OptionValue();
           break;
-        case Step::kComment:
-          step = Comment();
-          break;
         case Step::kEnd:
           break;
       }
@@ -211,8 +208,9 @@ class Lexer {
   }
 
  private:
-  // Skipping a comment is a step of its own, so the line-length test also
-  // runs right after the "#" or ";" has been read.
+  // The lexer's states. Skipping a comment is not one of them: it happens
+  // inside the state that met the "#" or ";", so no line-length test runs
+  // between that character and the rest of its line.
   enum class Step {
     kBeforeSection,
     kSectionName,
@@ -220,7 +218,6 @@ class Lexer {
     kInSection,
     kOptionName,
     kOptionValue,
-    kComment,
     kEnd
   };
 
@@ -245,10 +242,7 @@ class Lexer {
     Rune r;
     if (!buf_.ReadRune(r)) return Step::kEnd;
     if (r.value == '[') return Step::kSectionName;
-    if (IsComment(r.value)) {
-      after_comment_ = Step::kBeforeSection;
-      return Step::kComment;
-    }
+    if (IsComment(r.value)) SkipComment();
     return Step::kBeforeSection;
   }
 
@@ -282,8 +276,8 @@ class Lexer {
     if (IsSpace(r.value)) return Step::kInSection;
     if (r.value == '[') return Step::kSectionName;
     if (IsComment(r.value)) {
-      after_comment_ = Step::kInSection;
-      return Step::kComment;
+      SkipComment();
+      return Step::kInSection;
     }
     buf_.UnreadRune(r);
     return Step::kOptionName;
@@ -326,13 +320,12 @@ class Lexer {
     return Step::kInSection;
   }
 
-  Step Comment() {
+  void SkipComment() {
     std::string_view line;
     do {
       ReadLine(line);
       if (line.ends_with(' ')) line.remove_suffix(1);
     } while (line.ends_with('\\'));
-    return after_comment_;
   }
 
   ReadAhead buf_;
@@ -340,7 +333,6 @@ class Lexer {
   std::string section_;
   std::string name_;
   std::string value_;
-  Step after_comment_ = Step::kBeforeSection;
 };
 
 }  // namespace

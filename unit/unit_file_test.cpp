@@ -129,15 +129,18 @@ TEST(DeserializeTest, LineLimitLooksAtTheReadAheadBuffer) {
       {"2048 bytes and LF do not", "[S]\n" + option(2048) + tail, true},
       {"2047 bytes and CR LF fit", "[S]\n" + option(2047) + "\r" + tail, false},
       {"long comment", "[S]\n#" + std::string(2100, 'x') + tail, true},
-      // Nothing is buffered before the first read; the test after the "#"
-      // sees the filled buffer.
-      {"long comment opening the text", "#" + std::string(2100, 'x') + "\n[S]\nA=1", true},
+      // Nothing is buffered before the first read, so the test is skipped,
+      // and the comment is skipped within the same state.
+      {"long comment opening the text", "#" + std::string(2100, 'x') + "\n[S]\nA=1", false},
       {"long text before the first section", std::string(2100, 'x') + "\n[S]", true},
       {"long section name", "[" + std::string(2100, 'x') + "]\n", true},
       // At offset 3000 only 1096 bytes are buffered, so the test is skipped
       // and the line is read whole.
       {"long line with little buffered", PadTo("[S]\n", 3000) + option(2500) + tail, false},
       {"long line after a refill", PadTo("[S]\n", 5000) + option(2500) + tail, true},
+      // The "#" is read by a refill; the comment is skipped in the same state.
+      {"long comment right after a refill",
+       PadTo("[S]\n", kReadAhead) + "#" + std::string(3000, 'y') + "\nC=d\n", false},
       {"2047-byte lines throughout",
        "[S]\n" + (option(2046) + "\n") + (option(2046) + "\n") + (option(2046) + "\n") +
            option(2046),
