@@ -185,10 +185,11 @@ Status Emitter::Text(std::string_view text, bool last) {
   TextFacts f = Examine(text);
   if (!f.valid) return Error("YAML emitter error: text is not valid UTF-8");
   yaml_scalar_style_t style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
-  // No literal block ends the document: the line breaks at its end belong to
-  // the text, and trimming the document's final line breaks, as the cluster
-  // output does, would lose them.
-  if (f.newline && !f.other_break && !f.special && !last) {
+  // No literal block that ends in a line break ends the document: that
+  // break belongs to the text, and trimming the document's final line
+  // breaks, as the cluster output does, would lose it.
+  const bool loses_break = last && text.ends_with('\n');
+  if (f.newline && !f.other_break && !f.special && !loses_break) {
     // The emitter itself turns this into a double-quoted text where a literal
     // block would not read back (a space before a line break, trailing
     // spaces, a key).

@@ -199,6 +199,8 @@ TEST(EmitYAMLTest, Layout) {
       // A trimmed document would lose the final line break of a block.
       {"no block at the very end", Object{{"a", "x\n"}, {"b", Array{"y\n\n"}}},
        "a: |\n  x\nb:\n- \"y\\n\\n\"\n"},
+      // ... unless it ends without one, which trimming cannot take away.
+      {"a stripped block may end it", Object{{"a", "y\nz"}}, "a: |-\n  y\n  z\n"},
       {"no folding", Object{{"a", std::string(300, 'x') + " " + std::string(300, 'y')}},
        "a: " + std::string(300, 'x') + " " + std::string(300, 'y') + "\n"},
       {"scalar root", Value("x"), "x\n"},
