@@ -66,9 +66,10 @@ Result<common::BytesTranslator> getTranslator(const std::string& variant, const 
 std::vector<std::string> RegisteredKeys() { return Filled().order; }
 
 common::BytesResult TranslateBytes(std::string_view input, const common::TranslateBytesOptions& options) {
-  // Only the header is read here, leniently: every other key is the
-  // variant's business. Yet the whole first document must be well-formed.
-  auto doc = context::yaml::Document::Load(input);
+  // Only the header is read here, leniently: every other key, and whatever
+  // is below it, is the variant's business. Yet the whole first document
+  // must be well-formed YAML.
+  auto doc = context::yaml::Document::Load(input, {.check_nested_keys = false});
   if (!doc) return Failure("Error unmarshaling yaml: " + doc.error().text);
   commonFields header;
   if (Status err = decode::Decode(*doc, header)) return Failure("Error unmarshaling yaml: " + err->text);

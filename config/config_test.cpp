@@ -35,6 +35,10 @@ TEST(DispatchTest, HeaderErrors) {
       {"variant: skua\nversion: 01.4.0\n", "translating variant skua version 1.4.0 is not supported yet"},
       {"variant: skua\nversion: 1.4.0\nextra: [1, 2]\n",
        "translating variant skua version 1.4.0 is not supported yet"},
+      // Below the top level nothing is the dispatch's concern.
+      {"version: 1.4.0\nstorage:\n  a: 1\n  a: 2\n", kMissing},
+      {"variant: nope\nversion: 1.4.0\nfoo:\n  ? [a]\n  : 1\n",
+       "No translator exists for variant nope with version 1.4.0"},
       {"variant: skua\nvariant: skua\n",
        "Error unmarshaling yaml: line 2 col 1: mapping key \"variant\" already defined at line 1 col 1"},
       {"variant: {a: b}\n", "Error unmarshaling yaml: line 1 col 10: cannot decode a mapping as a text"},

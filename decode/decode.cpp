@@ -264,8 +264,10 @@ Result<std::optional<int64_t>> ParseYAMLInt(std::string_view text) {
     base = 2;
     s.remove_prefix(2);
   } else if (s.size() >= 2 && s[0] == '0') {
-    base = 8;  // a leading zero: octal, so that 0644 is the mode it looks like
-    s.remove_prefix(1);
+    // A leading zero: octal, so that 0644 is the mode it looks like. The zero
+    // stays, being an octal digit itself (0_644 has an underscore between
+    // digits).
+    base = 8;
   }
   if (s.empty()) return std::optional<int64_t>();
   // Digits with underscores only between them.

@@ -26,7 +26,7 @@ TEST(ParseYAMLIntTest, Spellings) {
   } cases[] = {
       {"0", 0},           {"420", 420},        {"0644", 420},       {"-0644", -420},
       {"+12", 12},        {"0o17", 15},        {"0x1F", 31},        {"-0x10", -16},
-      {"0b101", 5},       {"1_000", 1000},     {"0x_1", std::nullopt}, {"1__0", std::nullopt},
+      {"0b101", 5},       {"1_000", 1000},     {"0_644", 420},      {"0_7", 7},     {"0x_1", std::nullopt}, {"1__0", std::nullopt},
       {"_1", std::nullopt}, {"1_", std::nullopt}, {"09", std::nullopt}, {"0x", std::nullopt},
       {"1.0", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},  {"abc", std::nullopt},
       {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},

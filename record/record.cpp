@@ -98,10 +98,10 @@ Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record) {
 Found<KeyFn> FindKey(const RecordDesc& desc, const void* record) {
   return FindCapability(desc, record, &RecordDesc::key);
 }
-Found<const NameSet* (*)()> FindIgnoreDuplicates(const RecordDesc& desc, const void* record) {
+Found<NameSetFn> FindIgnoreDuplicates(const RecordDesc& desc, const void* record) {
   return FindCapability(desc, record, &RecordDesc::ignore_duplicates);
 }
-Found<const NameMap* (*)()> FindMergedKeys(const RecordDesc& desc, const void* record) {
+Found<NameMapFn> FindMergedKeys(const RecordDesc& desc, const void* record) {
   return FindCapability(desc, record, &RecordDesc::merged_keys);
 }
 

@@ -12,7 +12,7 @@
 //     record::List<Partition> Partitions;
 //     std::optional<bool> WipeTable;
 //
-//     std::string Key() const { return Device; }
+//     std::string Key() const { return Device; }  // found as a capability
 //     context::Report Validate(const context::ContextPath& path) const;
 //     static const record::RecordDesc& Describe();
 //   };
@@ -28,10 +28,13 @@
 // embeds it, so hand-written code reads its fields directly (`file.Path`);
 // its description lists it with SORREL_EMBED in its place among the fields.
 //
-// Capabilities are found by their member functions: `Validate(path) const`
-// returning a Report, `Key() const` returning a text, and static
-// `IgnoreDuplicates()` / `MergedKeys()` returning tables of declared field
-// names. Named string kinds may carry a static `Validate` on their tag.
+// Capabilities are found by their member functions, declared in the record
+// itself: `Validate(path) const` returning a Report, `Key() const` returning a
+// text, and `IgnoreDuplicates() const` / `MergedKeys() const` returning tables
+// of declared field names. An operation a record only inherits from an
+// embedded record is not its own: it is found through the embedded record,
+// by the rule of FindValidate and its kin. Named string kinds may carry a
+// static `Validate` on their tag.
 //
 // Generic code holds values as `ValueRef` (a kind and an address) and never
 // needs the C++ type.
@@ -99,10 +102,12 @@ enum class TypeKind : uint8_t { Bool, Int, String, Optional, List, Record, Map }
 struct TypeDesc;
 struct RecordDesc;
 
-using ValidateFn = context::Report (*)(const void* value, const context::ContextPath& path);
-using KeyFn = std::string (*)(const void* value);
 using NameSet = std::vector<std::string_view>;
 using NameMap = std::vector<std::pair<std::string_view, std::string_view>>;
+using ValidateFn = context::Report (*)(const void* value, const context::ContextPath& path);
+using KeyFn = std::string (*)(const void* value);
+using NameSetFn = const NameSet& (*)(const void* value);
+using NameMapFn = const NameMap& (*)(const void* value);
 
 enum FieldFlags : uint8_t {
   kEmbedded = 1,   // the field is an embedded record: its fields belong to this level
@@ -145,8 +150,8 @@ struct RecordDesc {
   // look-up through embedded records.
   ValidateFn validate = nullptr;
   KeyFn key = nullptr;
-  const NameSet* (*ignore_duplicates)() = nullptr;
-  const NameMap* (*merged_keys)() = nullptr;
+  NameSetFn ignore_duplicates = nullptr;
+  NameMapFn merged_keys = nullptr;
 
   // The flattened field list (embedded records replaced by their fields),
   // computed on first use.
@@ -299,6 +304,23 @@ struct MemberTraits<V C::*> {
   using Value = V;
 };
 
+// Whether a member function pointer names a function declared in T itself
+// (an inherited one has the base class as its class).
+template <typename T, typename M>
+inline constexpr bool kDeclaredIn = false;
+template <typename T, typename R, typename... A>
+inline constexpr bool kDeclaredIn<T, R (T::*)(A...) const> = true;
+
+template <typename T>
+concept OwnValidate = requires { &T::Validate; } && kDeclaredIn<T, decltype(&T::Validate)>;
+template <typename T>
+concept OwnKey = requires { &T::Key; } && kDeclaredIn<T, decltype(&T::Key)>;
+template <typename T>
+concept OwnIgnoreDuplicates =
+    requires { &T::IgnoreDuplicates; } && kDeclaredIn<T, decltype(&T::IgnoreDuplicates)>;
+template <typename T>
+concept OwnMergedKeys = requires { &T::MergedKeys; } && kDeclaredIn<T, decltype(&T::MergedKeys)>;
+
 std::string_view KeyBeforeComma(std::string_view spec);
 uint8_t FlagsOfJSONSpec(std::string_view spec);
 
@@ -353,21 +375,23 @@ RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
   RecordDesc d;
   d.name = name;
   d.fields = std::move(fields);
-  if constexpr (requires(const T& t, const context::ContextPath& p) {
-                  { t.Validate(p) } -> std::same_as<context::Report>;
-                }) {
-    d.validate = [](const void* v, const context::ContextPath& p) {
+  if constexpr (internal::OwnValidate<T>) {
+    d.validate = [](const void* v, const context::ContextPath& p) -> context::Report {
       return static_cast<const T*>(v)->Validate(p);
     };
   }
-  if constexpr (requires(const T& t) { { t.Key() } -> std::convertible_to<std::string>; }) {
+  if constexpr (internal::OwnKey<T>) {
     d.key = [](const void* v) -> std::string { return static_cast<const T*>(v)->Key(); };
   }
-  if constexpr (requires { { T::IgnoreDuplicates() } -> std::same_as<const NameSet&>; }) {
-    d.ignore_duplicates = [] { return &T::IgnoreDuplicates(); };
+  if constexpr (internal::OwnIgnoreDuplicates<T>) {
+    d.ignore_duplicates = [](const void* v) -> const NameSet& {
+      return static_cast<const T*>(v)->IgnoreDuplicates();
+    };
   }
-  if constexpr (requires { { T::MergedKeys() } -> std::same_as<const NameMap&>; }) {
-    d.merged_keys = [] { return &T::MergedKeys(); };
+  if constexpr (internal::OwnMergedKeys<T>) {
+    d.merged_keys = [](const void* v) -> const NameMap& {
+      return static_cast<const T*>(v)->MergedKeys();
+    };
   }
   return d;
 }
@@ -386,8 +410,8 @@ struct Found {
 
 Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record);
 Found<KeyFn> FindKey(const RecordDesc& desc, const void* record);
-Found<const NameSet* (*)()> FindIgnoreDuplicates(const RecordDesc& desc, const void* record);
-Found<const NameMap* (*)()> FindMergedKeys(const RecordDesc& desc, const void* record);
+Found<NameSetFn> FindIgnoreDuplicates(const RecordDesc& desc, const void* record);
+Found<NameMapFn> FindMergedKeys(const RecordDesc& desc, const void* record);
 
 // ---------------------------------------------------------------------------
 // Generic helpers shared by the algorithms.

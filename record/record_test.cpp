@@ -82,10 +82,52 @@ TEST(CapabilityTest, FoundOnTheRecordOrThroughEmbeddedRecords) {
   // IgnoreDuplicates of the second embedded record answers for File.
   auto ign = FindIgnoreDuplicates(File::Describe(), &f);
   ASSERT_TRUE(ign);
-  EXPECT_EQ(*ign.fn(), (NameSet{"Append"}));
+  EXPECT_EQ(ign.fn(ign.part), (NameSet{"Append"}));
+  EXPECT_EQ(ign.part, static_cast<const FileExtra*>(&f));  // run on the embedded part
   EXPECT_TRUE(FindMergedKeys(Storage::Describe(), nullptr));
   EXPECT_FALSE(FindMergedKeys(Root::Describe(), nullptr));
   EXPECT_EQ(CallKey(Ref(Device("/dev/sda"))), "/dev/sda");
+}
+
+// Shapes for the embedded look-up: the shallowest depth that has an
+// operation decides, and two at that depth cancel out.
+struct Deep {
+  std::string D;
+  std::string Key() const { return "deep"; }
+  context::Report Validate(const context::ContextPath&) const { return {}; }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Deep, SORREL_FIELD(D, "d", "d"))
+struct Middle : Deep {
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Middle, SORREL_EMBED(Deep))
+struct Near {
+  std::string N;
+  std::string Key() const { return "near"; }
+  context::Report Validate(const context::ContextPath&) const { return {}; }
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Near, SORREL_FIELD(N, "n", "n"))
+struct Mixed : Near, Middle {
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Mixed, SORREL_EMBED(Near), SORREL_EMBED(Middle))
+struct Twins : Near, Deep {
+  static const RecordDesc& Describe();
+};
+SORREL_DESCRIBE(Twins, SORREL_EMBED(Near), SORREL_EMBED(Deep))
+
+TEST(CapabilityTest, TheShallowestEmbeddedRecordDecides) {
+  Mixed m;
+  EXPECT_EQ(CallKey(Ref(m)), "near");  // Near at depth 1 beats Deep at depth 2
+  auto v = FindValidate(Mixed::Describe(), &m);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v.part, static_cast<const Near*>(&m));
+  Twins t;
+  EXPECT_FALSE(FindValidate(Twins::Describe(), &t));  // two at depth 1
+  EXPECT_FALSE(FindKey(Twins::Describe(), &t));
+  EXPECT_EQ(CallKey(Ref(Middle{})), "deep");
 }
 
 TEST(CapabilityDeathTest, ElementWithoutIdentityPanics) {

@@ -20,10 +20,7 @@ Marker Node::GetMarker() const { return Marker{Pos{0, ref_.line(), ref_.column()
 
 std::optional<size_t> Node::FindKey(std::string_view key) const {
   if (kind() != TreeKind::Map) return std::nullopt;
-  for (size_t i = ref_.size(); i-- > 0;) {
-    if (ref_.key(i).text() == key) return i;
-  }
-  return std::nullopt;
+  return ref_.find_key(key);
 }
 
 size_t Node::size() const { return kind() == TreeKind::Leaf ? 0 : ref_.size(); }

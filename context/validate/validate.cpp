@@ -96,8 +96,8 @@ Report ValidateDups(ConstValueRef value, const ContextPath& path) {
   const record::RecordDesc& desc = t.Record();
   auto ignore = record::FindIgnoreDuplicates(desc, value.ptr);
   auto merged = record::FindMergedKeys(desc, value.ptr);
-  const record::NameSet* exempt = ignore ? ignore.fn() : nullptr;
-  const record::NameMap* lists = merged ? merged.fn() : nullptr;
+  const record::NameSet* exempt = ignore ? &ignore.fn(ignore.part) : nullptr;
+  const record::NameMap* lists = merged ? &merged.fn(merged.part) : nullptr;
   // One set of seen identities per list name, shared by merged fields.
   std::unordered_map<std::string_view, std::unordered_set<std::string>> seen;
   for (const record::FlatField& f : record::GetFields(desc)) {

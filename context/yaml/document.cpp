@@ -43,6 +43,27 @@ DocNodeRef DocNodeRef::key_as_written(size_t i) const {
   return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
 }
 
+std::optional<size_t> DocNodeRef::find_key(std::string_view key) const {
+  constexpr size_t kScanned = 16;  // below this many pairs a scan is cheaper
+  const size_t n = size();
+  if (kind() != NodeKind::Mapping) return std::nullopt;
+  if (n <= kScanned) {
+    for (size_t i = n; i-- > 0;) {
+      if (this->key(i).text() == key) return i;
+    }
+    return std::nullopt;
+  }
+  auto [it, fresh] = doc_->key_index_.try_emplace(index_);
+  auto& index = it->second;
+  if (fresh) {
+    index.reserve(n);
+    for (size_t i = 0; i < n; ++i) index[std::string(this->key(i).text())] = static_cast<uint32_t>(i);
+  }
+  auto found = index.find(key);
+  if (found == index.end()) return std::nullopt;
+  return found->second;
+}
+
 DocNodeRef DocNodeRef::value(size_t i) const {
   // A value's first event always follows its key's, so it is the next node.
   return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i] + 1);
@@ -66,7 +87,7 @@ size_t Document::MemoryBytes() const {
 // children land contiguously in links_ when it closes.
 class Loader {
  public:
-  explicit Loader(std::string_view input) {
+  Loader(std::string_view input, const LoadOptions& options) : options_(options) {
     doc_.input_ = input;
     // Config-like YAML has a node every ten bytes or so; starting near that
     // saves most of the growth copies, and the slack is returned at the end.
@@ -276,7 +297,9 @@ class Loader {
     }
     n.first = static_cast<uint32_t>(doc_.links_.size());
     if (n.kind() == NodeKind::Mapping) {
-      if (auto e = CheckKeys(open.first_child, count)) return e;
+      if (options_.check_nested_keys || stack_.empty()) {
+        if (auto e = CheckKeys(open.first_child, count)) return e;
+      }
       count /= 2;
       for (size_t i = 0; i < count; ++i) doc_.links_.push_back(pending_[open.first_child + 2 * i]);
     } else {
@@ -330,12 +353,15 @@ class Loader {
     return std::nullopt;
   }
 
+  LoadOptions options_;
   Document doc_;
   std::vector<Open> stack_;
   std::vector<uint32_t> pending_;
   std::unordered_map<std::string, uint32_t> anchors_;
 };
 
-Result<Document> Document::Load(std::string_view input) { return Loader(input).Run(); }
+Result<Document> Document::Load(std::string_view input, const LoadOptions& options) {
+  return Loader(input, options).Run();
+}
 
 }  // namespace sorrel::context::yaml

@@ -8,8 +8,9 @@
 //   DocNodeRef root = doc->Root();      // absent for an empty stream
 //
 // Loading rejects what no reader could use: malformed YAML, a mapping that
-// repeats a key (at any depth), a mapping key that is not a scalar, an alias
-// to an unknown anchor, and nesting deeper than kMaxDepth. Anchors are
+// repeats a key (at any depth, or only at the top with LoadOptions), a
+// mapping key that is not a scalar, an alias to an unknown anchor, and
+// nesting deeper than kMaxDepth. Anchors are
 // registered when their node is complete, so a node can never contain an
 // alias to itself. The merge key "<<" is an ordinary key.
 //
@@ -19,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +34,12 @@ namespace sorrel::context::yaml {
 enum class NodeKind : uint8_t { Scalar, Mapping, Sequence, Alias };
 
 inline constexpr int kMaxDepth = 5000;
+
+struct LoadOptions {
+  // Check keys (no repeats, scalars only) in every mapping, or only in the
+  // root mapping, for a reader that looks at nothing below the top level.
+  bool check_nested_keys = true;
+};
 
 class Document;
 
@@ -54,6 +63,9 @@ class DocNodeRef {
   size_t size() const;
   DocNodeRef key(size_t i) const;    // always a scalar (aliases to scalars resolved)
   DocNodeRef key_as_written(size_t i) const;  // the key node itself, alias or scalar
+  // The index of the last pair with this key, or nothing. Large mappings
+  // are looked up through an index made on first use.
+  std::optional<size_t> find_key(std::string_view key) const;
   DocNodeRef value(size_t i) const;
   DocNodeRef item(size_t i) const;
   // Aliases: the anchored node.
@@ -66,7 +78,7 @@ class DocNodeRef {
 
 class Document {
  public:
-  static Result<Document> Load(std::string_view input);
+  static Result<Document> Load(std::string_view input, const LoadOptions& options = {});
 
   DocNodeRef Root() const { return has_root_ ? DocNodeRef(this, root_) : DocNodeRef(); }
   size_t node_count() const { return nodes_.size(); }
@@ -102,6 +114,14 @@ class Document {
   // its key), a sequence its items.
   std::vector<uint32_t> links_;
   std::unordered_map<uint32_t, std::string> tags_;
+  // Key indexes of large mappings, by node; keys are copied, so that the
+  // index stays valid however the document is moved.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using KeyIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
+  mutable std::unordered_map<uint32_t, KeyIndex> key_index_;
   uint32_t root_ = 0;
   bool has_root_ = false;
 };

@@ -30,6 +30,17 @@ TEST(DocumentTest, RejectsWhatNoReaderCanUse) {
   }
 }
 
+TEST(DocumentTest, KeysBelowTheTopCanBeLeftUnchecked) {
+  const std::string text = "a:\n  b: 1\n  b: 2\n  ? [c]\n  : 3\n";
+  EXPECT_FALSE(Document::Load(text).ok());
+  auto doc = Document::Load(text, {.check_nested_keys = false});
+  ASSERT_TRUE(doc.ok()) << doc.error().text;
+  EXPECT_EQ(doc->Root().value(0).size(), 3u);
+  auto top = Document::Load("a: 1\na: 2\n", {.check_nested_keys = false});
+  ASSERT_FALSE(top.ok());
+  EXPECT_EQ(top.error().text, "line 2 col 1: mapping key \"a\" already defined at line 1 col 1");
+}
+
 TEST(DocumentTest, LargeMappingsFindDuplicatesToo) {
   std::string text;
   for (int i = 0; i < 100; ++i) text += "k" + std::to_string(i) + ": v\n";

@@ -74,7 +74,7 @@ struct FileExtra {
   Resource Contents;
   std::optional<int64_t> Mode;
 
-  static const NameSet& IgnoreDuplicates() {
+  const NameSet& IgnoreDuplicates() const {
     static const NameSet s{"Append"};
     return s;
   }
@@ -106,7 +106,7 @@ struct Storage {
   List<Device> Devices;
   List<Resource> Trees;  // read by hand, never copied generically
 
-  static const NameMap& MergedKeys() {
+  const NameMap& MergedKeys() const {
     static const NameMap m{{"Files", "Node"}, {"Links", "Node"}};
     return m;
   }
