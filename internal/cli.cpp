@@ -110,6 +110,13 @@ int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
   return ::open(path.c_str(), flags, mode);
 }
 
+// Opens a file the user named, or gives the message of a failed open.
+Result<int> OpenNamed(const std::string& path, int flags, mode_t mode = 0) {
+  int fd = OpenPath(path, flags, mode);
+  if (fd < 0) return Error("failed to open " + path + ": " + SystemError("open", path, errno) + "\n");
+  return fd;
+}
+
 std::string Usage(std::string_view program, const FlagSet& flags) {
   std::string text = "Usage: ";
   text += program;
@@ -181,13 +188,10 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
   int read_fd = in_fd;
   std::string input_name = "/dev/stdin";
   if (!input_path.empty()) {
-    int fd = OpenPath(input_path, O_RDONLY);
-    if (fd < 0) {
-      return fail("failed to open " + input_path + ": " + SystemError("open", input_path, errno) +
-                  "\n");
-    }
-    input_file.Reset(fd);
-    read_fd = fd;
+    Result<int> fd = OpenNamed(input_path, O_RDONLY);
+    if (!fd) return fail(fd.error().text);
+    input_file.Reset(*fd);
+    read_fd = *fd;
     input_name = input_path;
   }
 
@@ -207,13 +211,10 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
   if (!output_path.empty()) {
     // The flags are write-only, create and truncate, nothing else; the mode is
     // 0644 before the umask, and an existing file keeps its own.
-    int fd = OpenPath(output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-      return fail("failed to open " + output_path + ": " + SystemError("open", output_path, errno) +
-                  "\n");
-    }
-    output_file.Reset(fd);
-    write_fd = fd;
+    Result<int> fd = OpenNamed(output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!fd) return fail(fd.error().text);
+    output_file.Reset(*fd);
+    write_fd = *fd;
     output_name = output_path;
   }
 
