@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "support/utf8.hpp"
+
 namespace sorrel::unit {
 namespace {
 
@@ -46,19 +48,10 @@ uint8_t At(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
 
 // Decodes the character at the front of a non-empty `s`.
 Rune DecodeRune(std::string_view s) {
-  const uint8_t b0 = At(s, 0);
-  if (b0 < 0x80) return {b0, 1};
-  const Lead lead = LeadOf(b0);
-  if (lead.len == 0 || s.size() < lead.len) return {kReplacement, 1};
-  const uint8_t b1 = At(s, 1);
-  if (b1 < lead.lo || b1 > lead.hi) return {kReplacement, 1};
-  char32_t value = b0 & (0x7f >> lead.len);
-  value = value << 6 | (b1 & 0x3f);
-  for (size_t i = 2; i < lead.len; ++i) {
-    if (!IsContinuation(At(s, i))) return {kReplacement, 1};
-    value = value << 6 | (At(s, i) & 0x3f);
-  }
-  return {value, lead.len};
+  uint32_t value = 0;
+  const size_t n = sorrel::DecodeRune(s, 0, &value);
+  if (n == 0) return {kReplacement, 1};
+  return {value, n};
 }
 
 // Whether `s` holds enough bytes to decide what its first character is: a
