@@ -54,10 +54,23 @@ void Report::AddOn(const ContextPath& path, const Status& error, Kind kind) {
 }
 
 void Report::Merge(const Report& other) {
+  if (&other == this) {
+    // Inserting a vector's own range into itself is undefined (the range
+    // moves when the vector grows): copy the entries by index instead.
+    const size_t n = Entries.size();
+    Entries.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) Entries.push_back(Entries[i]);
+    return;
+  }
   Entries.insert(Entries.end(), other.Entries.begin(), other.Entries.end());
 }
 
 void Report::Merge(Report&& other) {
+  if (&other == this) {
+    // Moving a report's entries into itself appends a copy of them.
+    Merge(static_cast<const Report&>(other));
+    return;
+  }
   if (Entries.empty()) {
     Entries = std::move(other.Entries);
     return;

@@ -79,6 +79,8 @@ class Report {
   void AddOnError(const ContextPath& path, const Status& error) { AddOn(path, error, Kind::Error); }
   void AddOnWarn(const ContextPath& path, const Status& error) { AddOn(path, error, Kind::Warn); }
   void AddOnInfo(const ContextPath& path, const Status& error) { AddOn(path, error, Kind::Info); }
+  // Appends all entries of `other` in their order. A report merged into
+  // itself (either overload) gets a copy of its entries appended.
   void Merge(const Report& other);
   void Merge(Report&& other);
   bool IsFatal() const;

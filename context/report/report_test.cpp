@@ -50,6 +50,28 @@ TEST(ReportTest, AddOnMergeFatalAndText) {
   EXPECT_EQ(r.String(), "warning at $.a: first\ninfo: second\nerror: third\n");
 }
 
+TEST(ReportTest, MergingAReportIntoItselfAppendsACopy) {
+  // Enough entries that the vector has to grow while it is being copied.
+  Report r;
+  for (int i = 0; i < 5; ++i) r.AddOnWarn(MakePath("yaml", "a", i), Error("w" + std::to_string(i)));
+  r.Entries.shrink_to_fit();
+  const std::string once = r.String();
+  r.Merge(r);
+  ASSERT_EQ(r.Entries.size(), 10u);
+  EXPECT_EQ(r.String(), once + once);
+
+  Report moved;
+  moved.AddOnError(MakePath("yaml", "b"), Error("e"));
+  moved.Entries.shrink_to_fit();
+  Report& same = moved;
+  moved.Merge(std::move(same));
+  EXPECT_EQ(moved.String(), "error at $.b: e\nerror at $.b: e\n");
+
+  Report empty;
+  empty.Merge(empty);
+  EXPECT_TRUE(empty.empty());
+}
+
 TEST(ReportTest, EntryKeepsACopyOfThePath) {
   ContextPath p = MakePath("yaml", "a");
   Report r;
