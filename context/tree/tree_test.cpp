@@ -62,6 +62,54 @@ TEST(TreeTest, GetResolvesPathsToMarkers) {
   }
 }
 
+TEST(TreeTest, AnchoredAndTaggedBlockMappingsSitAtTheirFirstKey) {
+  OwnedTree t = Parse(
+      "storage: &s\n"
+      "  files:\n"
+      "    - &f\n"
+      "      path: /a\n"
+      "    - !!map\n"
+      "      path: /b\n"
+      "    - &g !!map\n"
+      "\n"
+      "      # the keys come after a comment\n"
+      "      path: /c\n"
+      "    - &h path: /d\n"
+      "flow: &x {a: 1}\n"
+      "list: !!seq [1]\n"
+      "plain: {a: 1}\n");
+  auto root = t.Root();
+  ASSERT_TRUE(root);
+  struct Case {
+    ContextPath path;
+    std::string want;
+  } cases[] = {
+      {MakePath("yaml", "storage"), "line 2 col 3"},
+      {MakePath("yaml", "storage", "files", 0), "line 4 col 7"},
+      {MakePath("yaml", "storage", "files", 1), "line 6 col 7"},
+      {MakePath("yaml", "storage", "files", 2), "line 10 col 7"},
+      // The anchor belongs to the key here: the mapping starts with it.
+      {MakePath("yaml", "storage", "files", 3), "line 11 col 7"},
+      {MakePath("yaml", "storage", "files", 3, Key{"path"}), "line 11 col 7"},
+      // Flow collections stay at their bracket.
+      {MakePath("yaml", "flow"), "line 12 col 10"},
+      {MakePath("yaml", "list"), "line 13 col 13"},
+      {MakePath("yaml", "plain"), "line 14 col 8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.String());
+    EXPECT_EQ(Where(root, c.path), c.want);
+  }
+  // A finding about the record, and one below it that falls back to it.
+  Report r;
+  r.AddOnError(MakePath("yaml", "storage", "files", 0), Error("a"));
+  r.AddOnError(MakePath("json", "storage", "files", 1, "contents", "source"), Error("b"));
+  Correlate(r, root);
+  EXPECT_EQ(r.String(),
+            "error at $.storage.files.0, line 4 col 7: a\n"
+            "error at $.storage.files.1.contents.source, line 6 col 7: b\n");
+}
+
 TEST(TreeTest, CorrelateFallsBackToTheDeepestNode) {
   OwnedTree t = Parse(kDoc);
   Report r;

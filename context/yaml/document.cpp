@@ -175,12 +175,16 @@ class Loader {
         case YAML_ALIAS_EVENT:
           err = Alias(ev);
           break;
-        case YAML_SEQUENCE_START_EVENT:
-          err = Start(ev, NodeKind::Sequence, ev.data.sequence_start.anchor);
+        case YAML_SEQUENCE_START_EVENT: {
+          const auto& s = ev.data.sequence_start;
+          err = Start(ev, NodeKind::Sequence, s.anchor, s.tag, s.style == YAML_FLOW_SEQUENCE_STYLE);
           break;
-        case YAML_MAPPING_START_EVENT:
-          err = Start(ev, NodeKind::Mapping, ev.data.mapping_start.anchor);
+        }
+        case YAML_MAPPING_START_EVENT: {
+          const auto& m = ev.data.mapping_start;
+          err = Start(ev, NodeKind::Mapping, m.anchor, m.tag, m.style == YAML_FLOW_MAPPING_STYLE);
           break;
+        }
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
           err = End();
@@ -275,13 +279,33 @@ class Loader {
     return std::nullopt;
   }
 
-  Status Start(const yaml_event_t& ev, NodeKind kind, const unsigned char* anchor) {
+  // Where a collection is, whatever anchor or tag stands before it. libyaml
+  // starts the event at the anchor or tag, and ends it at the token that
+  // opens the collection: for a block mapping the (zero-width) mapping start
+  // at its first key, or at the "?" of an explicit first key; for a flow
+  // collection just after its "{" or "[". So a block mapping is placed at
+  // its first key and a flow collection at its bracket, anchored, tagged or
+  // not. A block sequence keeps the event's start (its first "-", or its
+  // anchor or tag when it has one).
+  static yaml_mark_t Position(const yaml_event_t& ev, NodeKind kind, bool flow, bool properties) {
+    if (kind == NodeKind::Mapping && !flow) return ev.end_mark;
+    if (flow && properties && ev.end_mark.column > 0) {
+      yaml_mark_t m = ev.end_mark;
+      --m.column;
+      --m.index;
+      return m;
+    }
+    return ev.start_mark;
+  }
+
+  Status Start(const yaml_event_t& ev, NodeKind kind, const unsigned char* anchor,
+               const unsigned char* tag, bool flow) {
     if (auto e = CheckSize()) return e;
     if (stack_.size() >= static_cast<size_t>(kMaxDepth)) {
       return Error(At(ev.start_mark) + ": document is nested deeper than " +
                    std::to_string(kMaxDepth) + " levels");
     }
-    uint32_t id = NewNode(ev.start_mark, kind);
+    uint32_t id = NewNode(Position(ev, kind, flow, anchor || tag), kind);
     Attach(id);
     stack_.push_back(Open{id, pending_.size(), anchor ? reinterpret_cast<const char*>(anchor) : ""});
     return std::nullopt;

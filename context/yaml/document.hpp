@@ -52,8 +52,11 @@ class DocNodeRef {
   explicit operator bool() const { return doc_ != nullptr; }
   uint32_t index() const { return index_; }
   NodeKind kind() const;
-  int64_t line() const;    // from 1
-  int64_t column() const;  // from 1, in characters
+  // Where the node starts (from 1; columns in characters). Anchors and tags
+  // do not move a collection: a block mapping is at its first key, a flow
+  // collection at its "{" or "[".
+  int64_t line() const;
+  int64_t column() const;
 
   // Scalars.
   std::string_view text() const;

@@ -94,6 +94,36 @@ TEST(DocumentTest, NodesTextsAndPositions) {
   EXPECT_EQ(root.value(5).target().text(), "hi");
 }
 
+TEST(DocumentTest, CollectionPositionsIgnoreAnchorsAndTags) {
+  auto doc = Document::Load(
+      "a: &s\n"
+      "  b: 1\n"
+      "c: !!map\n"
+      "  ? d\n"
+      "  : 2\n"
+      "e: &f {g: 3}\n"
+      "h: &i !!seq [4]\n"
+      "j: &k\n"
+      "  - 5\n");
+  ASSERT_TRUE(doc.ok()) << doc.error().text;
+  DocNodeRef root = doc->Root();
+  struct Case {
+    size_t pair;
+    int64_t line, column;
+  } cases[] = {
+      {0, 2, 3},  // a block mapping: its first key
+      {1, 4, 3},  // ... or the "?" of an explicit first key
+      {2, 6, 7},  // a flow collection: its bracket
+      {3, 7, 13},
+      {4, 8, 4},  // a block sequence keeps its anchor's place
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(root.key(c.pair).text());
+    EXPECT_EQ(root.value(c.pair).line(), c.line);
+    EXPECT_EQ(root.value(c.pair).column(), c.column);
+  }
+}
+
 TEST(DocumentTest, OnlyTheFirstDocumentIsRead) {
   auto doc = Document::Load("a: 1\n---\na: [\n");
   ASSERT_TRUE(doc.ok()) << doc.error().text;
