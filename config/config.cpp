@@ -17,7 +17,7 @@ namespace {
 struct commonFields {
   std::string Version;
   std::string Variant;
-  static const record::RecordDesc& Describe();
+  SORREL_RECORD(commonFields);
 };
 SORREL_DESCRIBE(commonFields, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"))
 
@@ -54,25 +54,29 @@ void RegisterTranslator(const std::string& variant, const std::string& version,
   r.order.push_back(key);
 }
 
-Result<common::BytesTranslator> getTranslator(const std::string& variant, const semver::Version& version) {
+Result<common::BytesTranslator> getTranslator(const std::string& variant,
+                                              const semver::Version& version) {
   const Registry& r = Filled();
   auto it = r.translators.find(variant + "+" + version.String());
   if (it == r.translators.end()) {
-    return Error("No translator exists for variant " + variant + " with version " + version.String());
+    return Error("No translator exists for variant " + variant + " with version " +
+                 version.String());
   }
   return it->second;
 }
 
 std::vector<std::string> RegisteredKeys() { return Filled().order; }
 
-common::BytesResult TranslateBytes(std::string_view input, const common::TranslateBytesOptions& options) {
+common::BytesResult TranslateBytes(std::string_view input,
+                                   const common::TranslateBytesOptions& options) {
   // Only the header is read here, leniently: every other key, and whatever
   // is below it, is the variant's business. Yet the whole first document
   // must be well-formed YAML.
   auto doc = context::yaml::Document::Load(input, {.check_nested_keys = false});
   if (!doc) return Failure("Error unmarshaling yaml: " + doc.error().text);
   commonFields header;
-  if (Status err = decode::Decode(*doc, header)) return Failure("Error unmarshaling yaml: " + err->text);
+  if (Status err = decode::Decode(*doc, header))
+    return Failure("Error unmarshaling yaml: " + err->text);
   if (header.Variant.empty()) return Failure(std::string(common::ErrVariantMissing));
   auto version = semver::NewVersion(header.Version);
   if (!version) return Failure(std::string(common::ErrVersionInvalid));

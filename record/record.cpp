@@ -8,6 +8,14 @@ namespace internal {
 
 std::string_view KeyBeforeComma(std::string_view spec) { return spec.substr(0, spec.find(',')); }
 
+std::string_view ShortName(std::string_view written) {
+  if (auto pos = written.rfind("::"); pos != std::string_view::npos)
+    written = written.substr(pos + 2);
+  while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
+  while (!written.empty() && written.back() == ' ') written.remove_suffix(1);
+  return written;
+}
+
 uint8_t FlagsOfJSONSpec(std::string_view spec) {
   uint8_t flags = 0;
   size_t comma = spec.find(',');
@@ -21,6 +29,12 @@ uint8_t FlagsOfJSONSpec(std::string_view spec) {
 
 }  // namespace internal
 
+void PanicMissingRules(std::string_view record) {
+  Panic(std::string(record) +
+        " was validated without the rules of its schema version. This is a bug, please file a "
+        "report");
+}
+
 void* FlatField::Get(void* record) const {
   for (const FieldDesc* e : via) record = e->Get(record);
   return field->Get(record);
@@ -28,7 +42,8 @@ void* FlatField::Get(void* record) const {
 
 namespace {
 
-void Flatten(const RecordDesc& desc, std::vector<const FieldDesc*>& via, std::vector<FlatField>& out) {
+void Flatten(const RecordDesc& desc, std::vector<const FieldDesc*>& via,
+             std::vector<FlatField>& out) {
   for (const FieldDesc& f : desc.fields) {
     if (f.embedded()) {
       // Only embedded records contribute fields; an embedded optional would

@@ -14,7 +14,7 @@
 //
 //     std::string Key() const { return Device; }  // found as a capability
 //     context::Report Validate(const context::ContextPath& path) const;
-//     static const record::RecordDesc& Describe();
+//     SORREL_RECORD(Disk);
 //   };
 //   SORREL_DESCRIBE(Disk,
 //                   SORREL_JSON(Device, "device"),
@@ -35,6 +35,17 @@
 // embedded record is not its own: it is found through the embedded record,
 // by the rule of FindValidate and its kin. Named string kinds may carry a
 // static `Validate` on their tag.
+//
+// Checks that change between schema versions while the fields stay the same
+// take the version's rules: `Validate(path, const R& rules) const`, with `R`
+// derived from `record::Rules`. The validator walk hands them down (see
+// context/validate), so a version re-declares a record only where its
+// fields differ.
+//
+// Slips in a description fail the build rather than pass silently: a member
+// named like a capability without its exact const signature, a record that
+// would use its base's description (SORREL_RECORD missing), and a field
+// described in a record that does not declare it.
 //
 // Generic code holds values as `ValueRef` (a kind and an address) and never
 // needs the C++ type.
@@ -87,7 +98,7 @@ template <typename Tag>
 struct NamedString : std::string {
   using std::string::string;
   NamedString() = default;
-  NamedString(const std::string& s) : std::string(s) {}  // NOLINT: implicit by design
+  NamedString(const std::string& s) : std::string(s) {}        // NOLINT: implicit by design
   NamedString(std::string&& s) : std::string(std::move(s)) {}  // NOLINT
 };
 
@@ -102,9 +113,18 @@ enum class TypeKind : uint8_t { Bool, Int, String, Optional, List, Record, Map }
 struct TypeDesc;
 struct RecordDesc;
 
+// What a family of records checks differently from one schema version to
+// the next (accepted URL schemes, hash functions, ...). One object per
+// version, derived from this, is handed to the records' Validate.
+struct Rules {
+  virtual ~Rules() = default;
+};
+
 using NameSet = std::vector<std::string_view>;
 using NameMap = std::vector<std::pair<std::string_view, std::string_view>>;
-using ValidateFn = context::Report (*)(const void* value, const context::ContextPath& path);
+// `rules` may be null for records whose checks take none.
+using ValidateFn = context::Report (*)(const void* value, const context::ContextPath& path,
+                                       const Rules* rules);
 using KeyFn = std::string (*)(const void* value);
 using NameSetFn = const NameSet& (*)(const void* value);
 using NameMapFn = const NameMap& (*)(const void* value);
@@ -168,9 +188,9 @@ struct TypeDesc {
   TypeKind kind;
   std::string name;  // "bool", "int64", "string", a named kind's or record's name, "*T", "[]T"
 
-  const TypeDesc* (*elem)() = nullptr;          // Optional, List
-  const RecordDesc& (*record)() = nullptr;      // Record
-  ValidateFn validate = nullptr;                // named string kinds with a check
+  const TypeDesc* (*elem)() = nullptr;      // Optional, List
+  const RecordDesc& (*record)() = nullptr;  // Record
+  ValidateFn validate = nullptr;            // named string kinds with a check
 
   // Type-erased access, set according to the kind.
   std::string* (*str)(void*) = nullptr;
@@ -235,12 +255,33 @@ struct IsNamed<NamedString<Tag>> : std::true_type {
 };
 
 template <typename T>
-concept Described = requires { { T::Describe() } -> std::same_as<const RecordDesc&>; };
+concept Described = requires {
+  { T::Describe() } -> std::same_as<const RecordDesc&>;
+};
+
+// SORREL_RECORD names the record in its own body; a struct that only
+// inherits it from an embedded record has no description of its own.
+template <typename T>
+concept DescribedHere = requires {
+  typename T::SorrelRecordSelf;
+}
+&&std::is_same_v<typename T::SorrelRecordSelf, T>;
+
+// A member named `N` is visible in T (declared, overloaded or inherited)
+// when the name is ambiguous in a class that also inherits a member `N`
+// from elsewhere.
+struct CapabilityNames {
+  int Validate, Key, IgnoreDuplicates, MergedKeys;
+};
+template <typename T>
+struct CapabilityProbe : T, CapabilityNames {};
 
 template <typename T>
 TypeDesc MakeTypeDesc() {
   TypeDesc d{};
-  d.assign = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+  d.assign = [](void* dst, const void* src) {
+    *static_cast<T*>(dst) = *static_cast<const T*>(src);
+  };
   if constexpr (std::is_same_v<T, bool>) {
     d.kind = TypeKind::Bool;
     d.name = "bool";
@@ -256,10 +297,17 @@ TypeDesc MakeTypeDesc() {
     d.kind = TypeKind::String;
     d.name = std::string(Tag::kName);
     d.str = [](void* p) -> std::string* { return static_cast<T*>(p); };
-    if constexpr (requires(const std::string& s, const context::ContextPath& path) {
-                    { Tag::Validate(s, path) } -> std::same_as<context::Report>;
-                  }) {
-      d.validate = [](const void* v, const context::ContextPath& path) {
+    if constexpr (!requires { &CapabilityProbe<Tag>::Validate; }) {
+      static_assert(
+          requires {
+            {
+              &Tag::Validate
+              }
+              -> std::same_as<context::Report (*)(const std::string&, const context::ContextPath&)>;
+          },
+          "a text kind's Validate is static context::Report Validate(const std::string&, "
+          "const context::ContextPath&)");
+      d.validate = [](const void* v, const context::ContextPath& path, const Rules*) {
         return Tag::Validate(*static_cast<const T*>(v), path);
       };
     }
@@ -286,6 +334,9 @@ TypeDesc MakeTypeDesc() {
     d.kind = TypeKind::Map;
     d.name = "map[string]string";
   } else if constexpr (Described<T>) {
+    static_assert(DescribedHere<T>,
+                  "a record kind needs a description of its own: SORREL_RECORD in its body and "
+                  "SORREL_DESCRIBE after it (it would otherwise use its base's)");
     d.kind = TypeKind::Record;
     d.record = &T::Describe;
     d.name = std::string(T::Describe().name);
@@ -304,22 +355,92 @@ struct MemberTraits<V C::*> {
   using Value = V;
 };
 
-// Whether a member function pointer names a function declared in T itself
-// (an inherited one has the base class as its class).
-template <typename T, typename M>
-inline constexpr bool kDeclaredIn = false;
-template <typename T, typename R, typename... A>
-inline constexpr bool kDeclaredIn<T, R (T::*)(A...) const> = true;
+// The class a member pointer belongs to; an inherited member function has
+// its base class there.
+template <typename M>
+struct MemberOf {
+  using Class = void;
+};
+template <typename C, typename V>
+struct MemberOf<V C::*> {
+  using Class = C;
+};
 
+template <typename M>
+struct SecondArg;
+template <typename C, typename R, typename A, typename B>
+struct SecondArg<R (C::*)(A, B) const> {
+  using type = B;
+};
+
+template <typename T, typename M>
+inline constexpr bool kDeclaredIn = std::is_same_v<typename MemberOf<M>::Class, T>;
+
+// The accepted forms of the capabilities, declared in T.
+template <typename T, typename M>
+inline constexpr bool kValidateForm = false;
 template <typename T>
-concept OwnValidate = requires { &T::Validate; } && kDeclaredIn<T, decltype(&T::Validate)>;
+inline constexpr bool kValidateForm<T, context::Report (T::*)(const context::ContextPath&) const> =
+    true;
+template <typename T, typename R>
+inline constexpr bool
+    kValidateForm<T, context::Report (T::*)(const context::ContextPath&, const R&) const> =
+        std::is_base_of_v<Rules, R>;
+
+// Whether T has a member `Validate` of its own (true), only inherits one or
+// none (false); a member of that name in any other form fails the build.
+// Several inherited ones (from two embedded records) are not T's own: the
+// look-up through embedded records decides between them.
 template <typename T>
-concept OwnKey = requires { &T::Key; } && kDeclaredIn<T, decltype(&T::Key)>;
-template <typename T>
-concept OwnIgnoreDuplicates =
-    requires { &T::IgnoreDuplicates; } && kDeclaredIn<T, decltype(&T::IgnoreDuplicates)>;
-template <typename T>
-concept OwnMergedKeys = requires { &T::MergedKeys; } && kDeclaredIn<T, decltype(&T::MergedKeys)>;
+constexpr bool OwnValidate() {
+  if constexpr (requires { &CapabilityProbe<T>::Validate; }) {
+    return false;  // no member of that name at all
+  } else if constexpr (requires { &T::Validate; }) {
+    using M = decltype(&T::Validate);
+    if constexpr (!kDeclaredIn<T, M> && !std::is_same_v<typename MemberOf<M>::Class, void>) {
+      return false;  // inherited from an embedded record, which checks it itself
+    } else {
+      static_assert(kValidateForm<T, M>,
+                    "Validate is context::Report Validate(const context::ContextPath&) const, "
+                    "or takes a second const reference to a record::Rules kind");
+      return true;
+    }
+  } else {
+    static_assert(
+        !requires(const T& t, const context::ContextPath& p) { t.Validate(p); },
+        "Validate must not be overloaded: declare exactly one");
+    return false;
+  }
+}
+
+#define SORREL_INTERNAL_CAPABILITY(Name, Form, Message)                                         \
+  template <typename T>                                                                         \
+  constexpr bool Own##Name() {                                                                  \
+    if constexpr (requires { &CapabilityProbe<T>::Name; }) {                                    \
+      return false;                                                                             \
+    } else if constexpr (requires { &T::Name; }) {                                              \
+      using M = decltype(&T::Name);                                                             \
+      if constexpr (!kDeclaredIn<T, M> && !std::is_same_v<typename MemberOf<M>::Class, void>) { \
+        return false;                                                                           \
+      } else {                                                                                  \
+        static_assert(std::is_same_v<M, Form>, Message);                                        \
+        return true;                                                                            \
+      }                                                                                         \
+    } else {                                                                                    \
+      static_assert(                                                                            \
+          !requires(const T& t) { t.Name(); }, #Name " must not be overloaded");                \
+      return false;                                                                             \
+    }                                                                                           \
+  }
+SORREL_INTERNAL_CAPABILITY(Key, std::string (T::*)() const, "Key is std::string Key() const")
+SORREL_INTERNAL_CAPABILITY(IgnoreDuplicates, const NameSet& (T::*)() const,
+                           "IgnoreDuplicates is const record::NameSet& IgnoreDuplicates() const")
+SORREL_INTERNAL_CAPABILITY(MergedKeys, const NameMap& (T::*)() const,
+                           "MergedKeys is const record::NameMap& MergedKeys() const")
+#undef SORREL_INTERNAL_CAPABILITY
+
+// The short kind name: the last part of a qualified name, without spaces.
+std::string_view ShortName(std::string_view written);
 
 std::string_view KeyBeforeComma(std::string_view spec);
 uint8_t FlagsOfJSONSpec(std::string_view spec);
@@ -346,12 +467,16 @@ ConstValueRef Ref(const T& value) {
 
 // A field of the record itself. `json` may carry options after a comma
 // ("omitempty"); `flags` adds kAutoSkip and the like.
-template <auto Member>
+template <typename Self, auto Member>
 FieldDesc Field(std::string_view name, std::string_view yaml, std::string_view json,
                 uint8_t flags = 0) {
   using Traits = internal::MemberTraits<decltype(Member)>;
   using C = typename Traits::Class;
   using V = typename Traits::Value;
+  // The accessor reads the member at the record's own address; a member of
+  // an embedded record sits elsewhere and is described with that record.
+  static_assert(std::is_same_v<C, Self>,
+                "a field is described by the record that declares it; embed that record instead");
   return FieldDesc{name,
                    yaml,
                    internal::KeyBeforeComma(json),
@@ -365,30 +490,48 @@ template <typename Self, typename Base>
 FieldDesc Embed(std::string_view name) {
   static_assert(std::is_base_of_v<Base, Self>, "an embedded record is a base class");
   // A qualified type name (other::Config) is declared under its last part.
-  if (auto pos = name.rfind("::"); pos != std::string_view::npos) name = name.substr(pos + 2);
-  return FieldDesc{name, "", "", kEmbedded, &TypeOf<Base>,
-                   [](void* r) -> void* { return static_cast<Base*>(static_cast<Self*>(r)); }};
+  name = internal::ShortName(name);
+  return FieldDesc{name, "", "", kEmbedded, &TypeOf<Base>, [](void* r) -> void* {
+                     return static_cast<Base*>(static_cast<Self*>(r));
+                   }};
 }
+
+// Null rules handed to a record whose checks need them: a defect of the
+// caller, which must walk that schema with its version's rules.
+[[noreturn]] void PanicMissingRules(std::string_view record);
 
 template <typename T>
 RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
+  static_assert(internal::DescribedHere<T>, "SORREL_RECORD is missing from the record's body");
   RecordDesc d;
-  d.name = name;
+  d.name = internal::ShortName(name);
   d.fields = std::move(fields);
-  if constexpr (internal::OwnValidate<T>) {
-    d.validate = [](const void* v, const context::ContextPath& p) -> context::Report {
-      return static_cast<const T*>(v)->Validate(p);
-    };
+  if constexpr (internal::OwnValidate<T>()) {
+    using M = decltype(&T::Validate);
+    if constexpr (std::is_same_v<M, context::Report (T::*)(const context::ContextPath&) const>) {
+      d.validate = [](const void* v, const context::ContextPath& p,
+                      const Rules*) -> context::Report {
+        return static_cast<const T*>(v)->Validate(p);
+      };
+    } else {
+      d.validate = [](const void* v, const context::ContextPath& p,
+                      const Rules* rules) -> context::Report {
+        using R = std::remove_cvref_t<typename internal::SecondArg<M>::type>;
+        const R* own = dynamic_cast<const R*>(rules);
+        if (!own) PanicMissingRules(T::Describe().name);
+        return static_cast<const T*>(v)->Validate(p, *own);
+      };
+    }
   }
-  if constexpr (internal::OwnKey<T>) {
+  if constexpr (internal::OwnKey<T>()) {
     d.key = [](const void* v) -> std::string { return static_cast<const T*>(v)->Key(); };
   }
-  if constexpr (internal::OwnIgnoreDuplicates<T>) {
+  if constexpr (internal::OwnIgnoreDuplicates<T>()) {
     d.ignore_duplicates = [](const void* v) -> const NameSet& {
       return static_cast<const T*>(v)->IgnoreDuplicates();
     };
   }
-  if constexpr (internal::OwnMergedKeys<T>) {
+  if constexpr (internal::OwnMergedKeys<T>()) {
     d.merged_keys = [](const void* v) -> const NameMap& {
       return static_cast<const T*>(v)->MergedKeys();
     };
@@ -442,34 +585,39 @@ bool IsZeroForOmission(ConstValueRef value);
 // ---------------------------------------------------------------------------
 // Description macros. Inside SORREL_DESCRIBE the record type is `Self`.
 
+// SORREL_RECORD(Type), in the record's body: declares its description.
+#define SORREL_RECORD(T)      \
+  using SorrelRecordSelf = T; \
+  static const ::sorrel::record::RecordDesc& Describe()
+
 // SORREL_DESCRIBE(Type, fields...): defines Type::Describe(), with the short
-// kind name spelled as the type.
-#define SORREL_DESCRIBE(T, ...)                                                        \
-  inline const ::sorrel::record::RecordDesc& T::Describe() {                           \
-    using Self = T;                                                                    \
-    static const ::sorrel::record::RecordDesc desc =                                   \
-        ::sorrel::record::MakeRecord<Self>(#T, {__VA_ARGS__});                         \
-    return desc;                                                                       \
+// kind name spelled as the type without its qualification.
+#define SORREL_DESCRIBE(T, ...)                                \
+  inline const ::sorrel::record::RecordDesc& T::Describe() {   \
+    using Self = T;                                            \
+    static const ::sorrel::record::RecordDesc desc =           \
+        ::sorrel::record::MakeRecord<Self>(#T, {__VA_ARGS__}); \
+    return desc;                                               \
   }
 
 // A field of a Plinth (output) record: JSON key with options.
 #define SORREL_JSON(Member, json, ...) \
-  ::sorrel::record::Field<&Self::Member>(#Member, "", json __VA_OPT__(, ) __VA_ARGS__)
+  ::sorrel::record::Field<Self, &Self::Member>(#Member, "", json __VA_OPT__(, ) __VA_ARGS__)
 
 // A field of a Sorrel (source) record: YAML key, optional flags (kAutoSkip).
 #define SORREL_YAML(Member, yaml, ...) \
-  ::sorrel::record::Field<&Self::Member>(#Member, yaml, "" __VA_OPT__(, ) __VA_ARGS__)
+  ::sorrel::record::Field<Self, &Self::Member>(#Member, yaml, "" __VA_OPT__(, ) __VA_ARGS__)
 
 // A field with both keys (records that are read as YAML and written as JSON).
 #define SORREL_FIELD(Member, yaml, json, ...) \
-  ::sorrel::record::Field<&Self::Member>(#Member, yaml, json __VA_OPT__(, ) __VA_ARGS__)
+  ::sorrel::record::Field<Self, &Self::Member>(#Member, yaml, json __VA_OPT__(, ) __VA_ARGS__)
 
 // An embedded record, given by its type (a base class of Self).
 #define SORREL_EMBED(Base) ::sorrel::record::Embed<Self, Base>(#Base)
 
 // A named string kind: SORREL_NAMED_STRING(Device) declares `Device`.
-#define SORREL_NAMED_STRING(Name)                        \
-  struct Name##Tag {                                     \
-    static constexpr std::string_view kName = #Name;     \
-  };                                                     \
+#define SORREL_NAMED_STRING(Name)                    \
+  struct Name##Tag {                                 \
+    static constexpr std::string_view kName = #Name; \
+  };                                                 \
   using Name = ::sorrel::record::NamedString<Name##Tag>

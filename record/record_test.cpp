@@ -95,26 +95,26 @@ struct Deep {
   std::string D;
   std::string Key() const { return "deep"; }
   context::Report Validate(const context::ContextPath&) const { return {}; }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Deep);
 };
 SORREL_DESCRIBE(Deep, SORREL_FIELD(D, "d", "d"))
 struct Middle : Deep {
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Middle);
 };
 SORREL_DESCRIBE(Middle, SORREL_EMBED(Deep))
 struct Near {
   std::string N;
   std::string Key() const { return "near"; }
   context::Report Validate(const context::ContextPath&) const { return {}; }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Near);
 };
 SORREL_DESCRIBE(Near, SORREL_FIELD(N, "n", "n"))
 struct Mixed : Near, Middle {
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Mixed);
 };
 SORREL_DESCRIBE(Mixed, SORREL_EMBED(Near), SORREL_EMBED(Middle))
 struct Twins : Near, Deep {
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Twins);
 };
 SORREL_DESCRIBE(Twins, SORREL_EMBED(Near), SORREL_EMBED(Deep))
 
@@ -130,6 +130,36 @@ TEST(CapabilityTest, TheShallowestEmbeddedRecordDecides) {
   EXPECT_EQ(CallKey(Ref(Middle{})), "deep");
 }
 
+namespace qualified {
+struct Inner {
+  std::string X;
+  SORREL_RECORD(Inner);
+};
+}  // namespace qualified
+SORREL_DESCRIBE(qualified::Inner, SORREL_FIELD(X, "x", "x"))
+struct Outer : qualified::Inner {
+  SORREL_RECORD(Outer);
+};
+SORREL_DESCRIBE(Outer, SORREL_EMBED(qualified::Inner))
+
+TEST(RecordDescTest, KindNamesAreUnqualifiedHoweverWritten) {
+  EXPECT_EQ(qualified::Inner::Describe().name, "Inner");
+  EXPECT_EQ(TypeOf<qualified::Inner>()->name, "Inner");
+  EXPECT_EQ(TypeOf<List<qualified::Inner>>()->name, "[]Inner");
+  EXPECT_EQ(Outer::Describe().fields[0].name, "Inner");
+}
+
+TEST(CapabilityTest, RulesTakingChecksAreFoundLikeOthers) {
+  Mirror m;
+  auto v = FindValidate(Mirror::Describe(), &m);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v.part, static_cast<const Fetch*>(&m));
+  SchemeRules rules;
+  rules.AllowedScheme = "https";
+  EXPECT_EQ(v.fn(v.part, context::ContextPath("json"), &rules).String(),
+            "error at $.url: invalid url scheme\n");
+}
+
 TEST(CapabilityDeathTest, ElementWithoutIdentityPanics) {
   Owner o;
   EXPECT_EXIT(CallKey(Ref(o)), ::testing::ExitedWithCode(2), "panic: list element of kind Owner");
@@ -139,8 +169,8 @@ TEST(EmptinessTest, ListPresenceAndOptionals) {
   Root r;
   EXPECT_TRUE(IsEmpty(Ref(r)));
   r.Storage.Files.set_present();
-  EXPECT_FALSE(IsEmpty(Ref(r)));             // a present empty list is not empty
-  EXPECT_TRUE(IsZeroForOmission(Ref(r)));    // but the JSON writer omits it
+  EXPECT_FALSE(IsEmpty(Ref(r)));           // a present empty list is not empty
+  EXPECT_TRUE(IsZeroForOmission(Ref(r)));  // but the JSON writer omits it
   Root q;
   q.Meta.emplace();
   EXPECT_FALSE(IsEmpty(Ref(q)));  // a present optional is never empty

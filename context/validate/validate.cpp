@@ -72,21 +72,34 @@ std::string_view ListName(const record::NameMap* merged, std::string_view name) 
 
 }  // namespace
 
-std::vector<Entry> ValidateCustom(ConstValueRef root, const std::string& tag, const CheckFn& check) {
+std::vector<Entry> ValidateCustom(ConstValueRef root, const std::string& tag,
+                                  const CheckFn& check) {
   if (!root.ptr) return {};
   Walker w(tag, check);
   w.Visit(root);
   return w.Take();
 }
 
-Report DefaultValidator(ConstValueRef value, const ContextPath& path) {
+namespace {
+
+Report ValidateOwn(ConstValueRef value, const ContextPath& path, const record::Rules* rules) {
   const TypeDesc& t = *value.type;
   if (t.kind == TypeKind::Record) {
-    if (auto v = record::FindValidate(t.Record(), value.ptr)) return v.fn(v.part, path);
+    if (auto v = record::FindValidate(t.Record(), value.ptr)) return v.fn(v.part, path, rules);
   } else if (t.kind != TypeKind::Optional && t.validate) {
-    return t.validate(value.ptr, path);
+    return t.validate(value.ptr, path, rules);
   }
   return {};
+}
+
+}  // namespace
+
+Report DefaultValidator(ConstValueRef value, const ContextPath& path) {
+  return ValidateOwn(value, path, nullptr);
+}
+
+CheckFn DefaultValidatorFor(const record::Rules& rules) {
+  return [&rules](ConstValueRef v, const ContextPath& p) { return ValidateOwn(v, p, &rules); };
 }
 
 Report ValidateDups(ConstValueRef value, const ContextPath& path) {

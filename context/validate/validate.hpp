@@ -5,7 +5,8 @@
 //   r.Entries = ValidateCustom(record::Ref(config), "json", ValidateDups);
 //
 // Three check functions run on the walk: DefaultValidator (each record's and
-// named text kind's own Validate), ValidateDups (repeated identities in lists
+// named text kind's own Validate; DefaultValidatorFor hands them the rules of
+// a schema version), ValidateDups (repeated identities in lists
 // of the output config) and ValidateUnusedKeys (source keys that no field
 // reads, against the document's position tree).
 #pragma once
@@ -37,7 +38,12 @@ Report ValidateWith(const T& root, const std::string& tag, const CheckFn& check)
   return r;
 }
 
+// Each value's own Validate. Records whose checks depend on the schema
+// version need that version's rules: walk them with DefaultValidatorFor.
 Report DefaultValidator(record::ConstValueRef value, const ContextPath& path);
+// DefaultValidator with the rules of one schema version handed to every
+// Validate that takes them. `rules` must outlive the returned function.
+CheckFn DefaultValidatorFor(const record::Rules& rules);
 Report ValidateDups(record::ConstValueRef value, const ContextPath& path);
 Report ValidateUnusedKeys(record::ConstValueRef value, const ContextPath& path,
                           const std::optional<Node>& root);

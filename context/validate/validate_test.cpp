@@ -29,6 +29,36 @@ TEST(ValidateCustomTest, VisitsEveryValueInWalkOrder) {
             "error at $.storage.devices.1: device not absolute\n");
 }
 
+TEST(ValidateCustomTest, HandsTheVersionRulesToEveryCheckThatTakesThem) {
+  Mirror m;
+  m.URL = "gs://a";
+  m.Fallbacks = {Fetch{"https://b"}, Fetch{"gs://c"}};
+  SchemeRules newer, older;
+  newer.AllowedScheme = "gs";
+  older.AllowedScheme = "https";
+  EXPECT_EQ(ValidateWith(m, "json", DefaultValidatorFor(newer)).String(),
+            "error at $.fallbacks.0.url: invalid url scheme\n");
+  EXPECT_EQ(ValidateWith(m, "json", DefaultValidatorFor(older)).String(),
+            "error at $.url: invalid url scheme\n"
+            "error at $.fallbacks.1.url: invalid url scheme\n");
+  // Rules-free checks run as before under either.
+  Root root;
+  root.Storage.Devices = {"sdb"};
+  EXPECT_EQ(ValidateWith(root, "json", DefaultValidatorFor(newer)).String(),
+            "error at $.storage.devices.0: device not absolute\n");
+}
+
+TEST(ValidateCustomDeathTest, ARecordNeedingRulesWithoutThemIsADefect) {
+  Fetch f;
+  EXPECT_EXIT(ValidateWith(f, "json", DefaultValidator), ::testing::ExitedWithCode(2),
+              "panic: Fetch was validated without the rules of its schema version");
+  // Rules of another kind are no better than none.
+  struct OtherRules : record::Rules {};
+  OtherRules other;
+  EXPECT_EXIT(ValidateWith(f, "json", DefaultValidatorFor(other)), ::testing::ExitedWithCode(2),
+              "panic: Fetch was validated without the rules");
+}
+
 TEST(ValidateCustomTest, OptionalsAndTheirContentsShareOnePath) {
   Root root;
   root.Meta.emplace();
@@ -38,9 +68,9 @@ TEST(ValidateCustomTest, OptionalsAndTheirContentsShareOnePath) {
     return Report{};
   };
   ValidateWith(root, "yaml", record_paths);
-  EXPECT_EQ(seen, (std::vector<std::string>{"$.version string", "$.variant string", "$.storage Storage",
-                                            "$.meta *Meta", "$.meta Meta", "$.labels []Label",
-                                            "$.count int64", "$.enabled bool"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "$.version string", "$.variant string", "$.storage Storage", "$.meta *Meta",
+                      "$.meta Meta", "$.labels []Label", "$.count int64", "$.enabled bool"}));
   seen.clear();
   ValidateWith(Root{}, "yaml", record_paths);
   EXPECT_EQ(seen.size(), 7u);  // an absent optional is checked but not entered

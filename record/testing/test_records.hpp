@@ -36,7 +36,7 @@ struct Owner {
     if (ID && Name && !Name->empty()) r.AddOnError(path, Error("cannot set both id and name"));
     return r;
   }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Owner);
 };
 SORREL_DESCRIBE(Owner, SORREL_FIELD(ID, "id", "id,omitempty"),
                 SORREL_FIELD(Name, "name", "name,omitempty"))
@@ -46,7 +46,7 @@ struct Resource {
   std::optional<std::string> Inline;
 
   std::string Key() const { return Source.value_or(""); }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Resource);
 };
 SORREL_DESCRIBE(Resource, SORREL_FIELD(Source, "source", "source,omitempty"),
                 SORREL_FIELD(Inline, "inline", ""))
@@ -56,7 +56,7 @@ struct Named {
   std::string Path;
 
   std::string Key() const { return Path; }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Named);
 };
 SORREL_DESCRIBE(Named, SORREL_FIELD(Path, "path", "path"))
 
@@ -64,9 +64,10 @@ struct Node : Named {
   std::optional<bool> Overwrite;
   Owner User;
 
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Node);
 };
-SORREL_DESCRIBE(Node, SORREL_EMBED(Named), SORREL_FIELD(Overwrite, "overwrite", "overwrite,omitempty"),
+SORREL_DESCRIBE(Node, SORREL_EMBED(Named),
+                SORREL_FIELD(Overwrite, "overwrite", "overwrite,omitempty"),
                 SORREL_FIELD(User, "user", "user,omitempty"))
 
 struct FileExtra {
@@ -78,7 +79,7 @@ struct FileExtra {
     static const NameSet s{"Append"};
     return s;
   }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(FileExtra);
 };
 SORREL_DESCRIBE(FileExtra, SORREL_FIELD(Append, "append", "append,omitempty"),
                 SORREL_FIELD(Contents, "contents", "contents,omitempty"),
@@ -90,13 +91,13 @@ struct File : Node, FileExtra {
     if (Path.empty()) r.AddOnError(path.Append("path"), Error("path not specified"));
     return r;
   }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(File);
 };
 SORREL_DESCRIBE(File, SORREL_EMBED(Node), SORREL_EMBED(FileExtra))
 
 struct Link : Node {
   std::optional<std::string> Target;
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Link);
 };
 SORREL_DESCRIBE(Link, SORREL_EMBED(Node), SORREL_FIELD(Target, "target", "target,omitempty"))
 
@@ -110,7 +111,7 @@ struct Storage {
     static const NameMap m{{"Files", "Node"}, {"Links", "Node"}};
     return m;
   }
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Storage);
 };
 SORREL_DESCRIBE(Storage, SORREL_FIELD(Files, "files", "files,omitempty"),
                 SORREL_FIELD(Links, "links", "links,omitempty"),
@@ -120,7 +121,7 @@ SORREL_DESCRIBE(Storage, SORREL_FIELD(Files, "files", "files,omitempty"),
 struct Meta {
   std::string Name;
   StringMap Labels;
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Meta);
 };
 SORREL_DESCRIBE(Meta, SORREL_FIELD(Name, "name", "name"),
                 SORREL_FIELD(Labels, "labels", "labels,omitempty"))
@@ -134,7 +135,7 @@ struct Root {
   int64_t Count = 0;
   bool Enabled = false;
 
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Root);
 };
 SORREL_DESCRIBE(Root, SORREL_FIELD(Version, "version", "version"),
                 SORREL_FIELD(Variant, "variant", "variant"),
@@ -147,14 +148,41 @@ SORREL_DESCRIBE(Root, SORREL_FIELD(Version, "version", "version"),
 // A variant-like root that embeds the whole of another root.
 struct Extra {
   std::optional<std::string> Layout;
-  static const RecordDesc& Describe();
+  SORREL_RECORD(Extra);
 };
 SORREL_DESCRIBE(Extra, SORREL_FIELD(Layout, "layout", "layout,omitempty"))
 
 struct VariantRoot : Root {
   testing::Extra Extra;
-  static const RecordDesc& Describe();
+  SORREL_RECORD(VariantRoot);
 };
 SORREL_DESCRIBE(VariantRoot, SORREL_EMBED(Root), SORREL_FIELD(Extra, "extra", "extra,omitempty"))
+
+// A schema whose check changes between versions while its fields do not.
+struct SchemeRules : Rules {
+  std::string AllowedScheme;
+};
+
+struct Fetch {
+  std::string URL;
+
+  Report Validate(const ContextPath& path, const SchemeRules& rules) const {
+    Report r;
+    if (URL.rfind(rules.AllowedScheme + ":", 0) != 0) {
+      r.AddOnError(path.Append("url"), Error("invalid url scheme"));
+    }
+    return r;
+  }
+  SORREL_RECORD(Fetch);
+};
+SORREL_DESCRIBE(Fetch, SORREL_FIELD(URL, "url", "url"))
+
+// Embeds a rules-taking record: the rules reach it through the embedding.
+struct Mirror : Fetch {
+  List<Fetch> Fallbacks;
+  SORREL_RECORD(Mirror);
+};
+SORREL_DESCRIBE(Mirror, SORREL_EMBED(Fetch),
+                SORREL_FIELD(Fallbacks, "fallbacks", "fallbacks,omitempty"))
 
 }  // namespace sorrel::record::testing
