@@ -219,7 +219,9 @@ class Decoder {
     const auto& flat = desc.Flat();
     for (size_t i = 0; i < n.size(); ++i) {
       std::string_view key = n.key(i).text();
-      int f = desc.FindFlat("yaml", key);
+      // A field without a YAML key is not reachable from YAML: the empty
+      // key is unknown like any other.
+      int f = key.empty() ? -1 : desc.FindFlat("yaml", key);
       if (f < 0) {
         if (options_.strict) {
           return Error(Where(n.key_as_written(i)) + "key " + Quote(key) + " is not a field of " +

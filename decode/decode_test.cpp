@@ -120,6 +120,31 @@ TEST(DecodeTest, StrictRejectsUnknownKeysAtAnyDepth) {
   EXPECT_EQ(DecodeText("bogus: 1\n", v, true), "line 1 col 1: key \"bogus\" is not a field of VariantRoot");
 }
 
+// A record with a field that only the JSON side names.
+struct Mixed {
+  std::string Name;
+  std::string Output;
+  SORREL_RECORD(Mixed);
+};
+SORREL_DESCRIBE(Mixed, SORREL_YAML(Name, "name"), SORREL_JSON(Output, "output,omitempty"))
+
+TEST(DecodeTest, AnEmptyKeyReachesNoFieldWithoutAYAMLKey) {
+  const std::string text = "name: n\n\"\": b\n";
+  Mixed lenient;
+  EXPECT_EQ(DecodeText(text, lenient), "");
+  EXPECT_EQ(lenient.Name, "n");
+  EXPECT_EQ(lenient.Output, "");
+  Mixed strict;
+  EXPECT_EQ(DecodeText(text, strict, true), "line 2 col 1: key \"\" is not a field of Mixed");
+  EXPECT_EQ(strict.Output, "");
+  // Nor does an empty key written as a null or through an alias.
+  Mixed other;
+  EXPECT_EQ(DecodeText("? \n: b\n", other, true), "line 1 col 2: key \"\" is not a field of Mixed");
+  EXPECT_EQ(DecodeText("name: &e ''\n*e : b\n", other, true),
+            "line 2 col 1: key \"\" is not a field of Mixed");
+  EXPECT_EQ(other.Output, "");
+}
+
 TEST(DecodeTest, WrongKindsFailWithTheirPlace) {
   struct Case {
     std::string text, want;
