@@ -240,6 +240,12 @@ Result<URL> ParseURL(std::string_view text) {
   }
 
   if (!u.Scheme.empty() && (rest.empty() || rest[0] != '/')) {
+    // An opaque part is held to the path's rule on escapes, except a data
+    // URL's: its payload (all of the rest) is judged by the data-URL decoder,
+    // whose own message is the finding for it.
+    if (u.Scheme != "data") {
+      if (auto err = CheckEscapes(rest)) return *err;
+    }
     u.Opaque = rest;
     return u;
   }
@@ -271,6 +277,30 @@ Result<URL> ParseURL(std::string_view text) {
   return u;
 }
 
+namespace {
+
+// Percent-decoding of a query key or value, with "+" read as a space. A "%"
+// that does not begin a complete escape stays as it is written: the query
+// is not the checks' business, but a pair must not vanish because of it.
+std::string DecodeQueryPart(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+') {
+      out.push_back(' ');
+    } else if (c == '%' && EscapeAt(text, i)) {
+      out.push_back(static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 QueryPairs ParseQuery(std::string_view raw_query) {
   QueryPairs pairs;
   for (size_t start = 0; start <= raw_query.size();) {
@@ -280,10 +310,8 @@ QueryPairs ParseQuery(std::string_view raw_query) {
     start = end + 1;
     if (piece.empty()) continue;
     size_t eq = piece.find('=');
-    auto key = PercentDecode(piece.substr(0, eq), true);
-    auto value = PercentDecode(eq == std::string_view::npos ? "" : piece.substr(eq + 1), true);
-    if (!key || !value) continue;
-    pairs.emplace_back(std::move(*key), std::move(*value));
+    pairs.emplace_back(DecodeQueryPart(piece.substr(0, eq)),
+                       DecodeQueryPart(eq == std::string_view::npos ? "" : piece.substr(eq + 1)));
   }
   return pairs;
 }

@@ -6,16 +6,18 @@
 // they are. It fails only on
 //   - a control character (a byte below 0x20, or 0x7f) anywhere;
 //   - a ":" as the very first character (an empty scheme);
-//   - a malformed percent-escape in the user info, host, path or fragment;
+//   - a malformed percent-escape in the user info, host, path, fragment or
+//     opaque part (but not in a data URL's, below);
 //   - a malformed host: a character outside the host-name set, or an IP
 //     literal in brackets that is unbalanced, misplaced or not an address;
 //   - a port that is not made of digits;
 //   - a colon in the first path segment of a reference without scheme (it
 //     would read as a scheme).
 // The query is kept raw: its encoding is the business of whoever serves it,
-// and `ParseQuery` skips the pairs it cannot decode. After "scheme:" a rest
-// that does not begin with "/" is opaque and only checked for control
-// characters (a data URL's payload, for one, follows rules of its own).
+// and `ParseQuery` keeps a malformed escape as it is written. After
+// "scheme:" a rest that does not begin with "/" is opaque; in a data URL it
+// is only checked for control characters, since its payload follows rules
+// of its own, judged by the data-URL decoder (data_url.hpp).
 //
 //   Result<URL> u = ParseURL("HTTPS://user@example.com:8443/a%20b?x=1#top");
 //   u->Scheme == "https"; u->Host == "example.com"; u->Port == "8443";
@@ -51,8 +53,9 @@ Result<URL> ParseURL(std::string_view text);
 
 // Query pairs in order. The query is split at "&" and ";", each piece at its
 // first "=" (a piece without one has an empty value); keys and values are
-// percent-decoded with "+" read as a space. Empty pieces and pieces with a
-// malformed escape are skipped.
+// percent-decoded with "+" read as a space, a "%" that begins no complete
+// escape staying as it is. Empty pieces are skipped, and no other: a value
+// with a malformed escape is never empty, so it can never pass for one.
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 QueryPairs ParseQuery(std::string_view raw_query);
 

@@ -28,11 +28,19 @@ TEST(ValidateURLTest, Table) {
       {"s3://bucket/key?a=1;versionId=&versionId=x", "invalid S3 object VersionId"},
       {"s3://bucket/key?versionId=x&versionId=", ""},
       {"S3://bucket/key?version%49d=", "invalid S3 object VersionId"},
-      {"s3://bucket/key?versionId=%zz", ""},  // the undecodable pair is skipped
+      // A value that does not decode is still the first value: not empty.
+      {"s3://bucket/key?versionId=%zz", ""},
+      {"s3://b/k?versionId=%zz&versionId=", ""},
+      {"s3://b/k?versionId=&versionId=%zz", "invalid S3 object VersionId"},
+      {"s3:b?versionId=%zz&versionId=", ""},
       {"data:,hello%20world", ""},
       {"data:,", ""},
       {"DATA:text/plain;base64,aGk=", ""},
+      // A data URL is judged by its decoder, percent-escapes included.
       {"data:,100%", "invalid percent-encoding \"%\""},
+      {"data:text/plain;charset=%zz,x", "invalid percent-encoding \"%zz\""},
+      {"data:;base64,%zz", "invalid percent-encoding \"%zz\""},
+      {"data:,a%zz?q", "invalid percent-encoding \"%zz\""},
       {"data:;base64,aGk", "illegal base64 data at input byte 0"},
       {"data:text", "missing comma"},
       {"data:,#!/bin/sh", ""},  // the whole text is data
@@ -43,6 +51,15 @@ TEST(ValidateURLTest, Table) {
       {"file:///etc/x", kScheme},
       {"https\x01://h/", kUnparsable},
       {"http://h/%zz", kUnparsable},
+      // A malformed escape in the opaque part fails to parse too.
+      {"https:foo%zz", kUnparsable},
+      {"http:a%zz", kUnparsable},
+      {"tftp:%", kUnparsable},
+      {"gs:%zz", kUnparsable},
+      {"s3:b%zz", kUnparsable},
+      {"mailto:%zz", kUnparsable},
+      {"https:foo%20bar", ""},
+      {"mailto:a@b", kScheme},
       {"http://h:port/", kUnparsable},
       {"http://[::1/", kUnparsable},
       {"1a:b", kUnparsable},

@@ -44,7 +44,11 @@ TEST(ParseURLTest, Parts) {
       {"//host/p", "scheme= // host=host path=/p"},
       {"s3://bucket/key?versionId=", "scheme=s3 // host=bucket path=/key query=versionId="},
       {"s3:bucket?versionId=1", "scheme=s3 opaque=bucket query=versionId=1"},
+      // A data URL's payload is its decoder's business.
       {"data:,100%", "scheme=data opaque=,100%"},
+      {"DATA:;base64,%zz", "scheme=data opaque=;base64,%zz"},
+      {"mailto:a%40b", "scheme=mailto opaque=a%40b"},
+      {"s3:b?versionId=%zz", "scheme=s3 opaque=b query=versionId=%zz"},
       {"mailto:a@b", "scheme=mailto opaque=a@b"},
       {"http:", "scheme=http"},
       {"x+y.z-1:rest", "scheme=x+y.z-1 opaque=rest"},
@@ -94,6 +98,14 @@ TEST(ParseURLTest, Failures) {
       {"http://h/#%x1", "invalid percent-encoding \"%x1\""},
       {"http://u%2@h/", "invalid percent-encoding \"%2\""},
       {"http://h%/", "invalid percent-encoding \"%\""},
+      // ... and in the opaque part after "scheme:", whatever the scheme
+      // (except "data", below).
+      {"https:foo%zz", "invalid percent-encoding \"%zz\""},
+      {"http:a%zz", "invalid percent-encoding \"%zz\""},
+      {"gs:%zz", "invalid percent-encoding \"%zz\""},
+      {"mailto:%zz", "invalid percent-encoding \"%zz\""},
+      {"s3:bucket%4?versionId=x", "invalid percent-encoding \"%4\""},
+      {"x:a%", "invalid percent-encoding \"%\""},
       // Hosts.
       {"http://a b/", "invalid character \" \" in host name"},
       {"http://a\"b/", "invalid character \"\\\"\" in host name"},
@@ -161,7 +173,10 @@ TEST(ParseQueryTest, Table) {
       {"=v", {{"", "v"}}},
       {"&&a&;", {{"a", ""}}},
       {"a+b=c%20d+e", {{"a b", "c d e"}}},
-      {"bad=%zz&ok=1&%=x", {{"ok", "1"}}},
+      // A malformed escape stays as written; its pair is kept.
+      {"bad=%zz&ok=1&%=x", {{"bad", "%zz"}, {"ok", "1"}, {"%", "x"}}},
+      {"k%20%z=a%2%41+", {{"k %z", "a%2A "}}},
+      {"versionId=%zz&versionId=", {{"versionId", "%zz"}, {"versionId", ""}}},
       {"v%65rsionId=x", {{"versionId", "x"}}},
   };
   for (const auto& c : cases) {
