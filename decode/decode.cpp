@@ -75,7 +75,9 @@ std::string Expected(const TypeDesc& t) {
 class Decoder {
  public:
   Decoder(const Document& doc, const DecodeOptions& options)
-      : options_(options), budget_(10 * doc.node_count() + 100000) {}
+      : options_(options),
+        budget_(10 * doc.node_count() + 100000),
+        check_keys_(!doc.keys_unique()) {}
 
   Status Value(DocNodeRef n, ValueRef v) {
     // Aliases stand for their anchored node; everything reached through one
@@ -201,8 +203,17 @@ class Decoder {
     return std::nullopt;
   }
 
+  // A repeated key fails the decoding. Loading normally refuses it already;
+  // a document loaded with repeats allowed is checked here, mapping by
+  // mapping as it is decoded, with the loader's message.
+  Status UniqueKeys(DocNodeRef n) const {
+    if (!check_keys_) return std::nullopt;
+    return context::yaml::CheckUniqueKeys(n);
+  }
+
   Status Map(DocNodeRef n, ValueRef v) {
     if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
+    if (Status s = UniqueKeys(n)) return s;
     auto& map = *static_cast<record::StringMap*>(v.ptr);
     static const TypeDesc& text = *record::TypeOf<std::string>();
     for (size_t i = 0; i < n.size(); ++i) {
@@ -216,6 +227,7 @@ class Decoder {
   Status Record(DocNodeRef n, ValueRef v) {
     const record::RecordDesc& desc = v.type->Record();
     if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
+    if (Status s = UniqueKeys(n)) return s;
     const auto& flat = desc.Flat();
     for (size_t i = 0; i < n.size(); ++i) {
       std::string_view key = n.key(i).text();
@@ -238,6 +250,7 @@ class Decoder {
 
   DecodeOptions options_;
   size_t budget_;
+  bool check_keys_;
   size_t expanded_ = 0;
   int alias_depth_ = 0;
 };

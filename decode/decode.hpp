@@ -9,8 +9,11 @@
 // scalar, as written), integers (YAML integer syntax: sign, leading 0 octal,
 // 0o, 0x, 0b, underscores between digits) and booleans (true/false in their
 // usual spellings). An explicit null (~, null, or nothing) reads as absent.
-// A value of the wrong kind, an integer outside 64 bits, and in strict mode a
-// key the record lacks fail with a message naming the line and column.
+// A value of the wrong kind, an integer outside 64 bits, a key repeated in a
+// mapping (refused while loading, or here when the document was loaded with
+// repeats allowed), and in strict mode a key the record lacks (the empty key
+// included: a field without a YAML key cannot be reached) fail with a
+// message naming the line and column.
 // Aliases are followed, within a budget on the nodes they may add, so that a
 // small document cannot expand without bound.
 #pragma once

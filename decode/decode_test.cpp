@@ -145,6 +145,46 @@ TEST(DecodeTest, AnEmptyKeyReachesNoFieldWithoutAYAMLKey) {
   EXPECT_EQ(other.Output, "");
 }
 
+TEST(DecodeTest, RepeatedKeysFailEvenWhenLoadingAllowedThem) {
+  struct Case {
+    std::string text, want;
+  } cases[] = {
+      {"variant: a\nstorage:\n  files:\n    - path: /a\n      path: /b\n",
+       "line 5 col 7: mapping key \"path\" already defined at line 4 col 7"},
+      {"meta:\n  labels: {a: 1, a: 2}\n",
+       "line 2 col 18: mapping key \"a\" already defined at line 2 col 12"},
+      {"version: 1\nversion: 2\n",
+       "line 2 col 1: mapping key \"version\" already defined at line 1 col 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    // Refused while loading, as usual ...
+    auto checked = Document::Load(c.text);
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error().text, c.want);
+    // ... and with the same message by the decoder when loading let them
+    // through, or checked the top mapping only.
+    for (context::yaml::LoadOptions options : {context::yaml::LoadOptions{.allow_repeated_keys = true},
+                                               context::yaml::LoadOptions{.check_nested_keys = false}}) {
+      auto doc = Document::Load(c.text, options);
+      if (!doc) {
+        EXPECT_EQ(doc.error().text, c.want);  // a repeat at the top
+        continue;
+      }
+      Root root;
+      Status s = Decode(*doc, root);
+      ASSERT_TRUE(s);
+      EXPECT_EQ(s->text, c.want);
+    }
+  }
+  // Mappings the decoding never enters are not its business.
+  auto doc = Document::Load("variant: a\nother: {x: 1, x: 2}\n", {.allow_repeated_keys = true});
+  ASSERT_TRUE(doc.ok());
+  Root root;
+  EXPECT_FALSE(Decode(*doc, root));
+  EXPECT_EQ(root.Variant, "a");
+}
+
 TEST(DecodeTest, WrongKindsFailWithTheirPlace) {
   struct Case {
     std::string text, want;

@@ -80,7 +80,9 @@ std::optional<Node> TreeOf(const yaml::Document& doc) {
 Result<OwnedTree> UnmarshalToContext(std::string_view bytes) {
   OwnedTree t;
   t.input = std::make_unique<std::string>(bytes);
-  auto doc = yaml::Document::Load(*t.input);
+  // A repeated key is the record decoding's to refuse; here a later pair
+  // replaces an earlier one.
+  auto doc = yaml::Document::Load(*t.input, {.allow_repeated_keys = true});
   if (!doc) return doc.error();
   t.doc = std::make_unique<yaml::Document>(std::move(doc).value());
   return t;

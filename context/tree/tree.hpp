@@ -9,7 +9,8 @@
 // A mapping is a MapNode (children and key leaves by key text), a sequence a
 // SliceNode, and scalars and aliases are Leafs: aliases are not followed, so
 // paths into aliased content stop at the alias. Nodes are light views over
-// the loaded Document.
+// the loaded Document. A key repeated in one mapping is no error here (the
+// record decoding refuses it): the later pair replaces the earlier one.
 #pragma once
 
 #include <memory>
@@ -39,8 +40,10 @@ class Node {
   // tag plays no part.
   Result<Node> Get(const ContextPath& path) const;
 
-  // MapNode: its keys in document order, the child under a key, and the
-  // leaf of the key itself (absent when the key is not there).
+  // MapNode: its keys in document order (one per pair, so a repeated key
+  // comes once per pair), the child under a key, and the leaf of the key
+  // itself (absent when the key is not there); for a repeated key, those
+  // of its last pair.
   size_t size() const;
   std::string_view KeyAt(size_t i) const;
   std::optional<Node> Child(std::string_view key) const;
@@ -69,7 +72,7 @@ struct OwnedTree {
 // The position tree of a document's node tree (the root, or nothing).
 std::optional<Node> TreeOf(const yaml::Document& doc);
 
-// Parses the bytes and builds their position tree.
+// Parses the bytes and builds their position tree. Keys may repeat.
 Result<OwnedTree> UnmarshalToContext(std::string_view bytes);
 
 // Fills every entry's marker with the marker of the deepest node its path

@@ -110,6 +110,53 @@ TEST(TreeTest, AnchoredAndTaggedBlockMappingsSitAtTheirFirstKey) {
             "error at $.storage.files.1.contents.source, line 6 col 7: b\n");
 }
 
+TEST(TreeTest, ALaterPairWithTheSameKeyReplacesAnEarlierOne) {
+  OwnedTree t = Parse(
+      "a: 1\n"
+      "b:\n"
+      "  c: x\n"
+      "  c: [y]\n"
+      "a: {d: 2}\n");
+  auto root = t.Root();
+  ASSERT_TRUE(root);
+  struct Case {
+    ContextPath path;
+    std::string want;
+  } cases[] = {
+      {MakePath("yaml", "a"), "line 5 col 4"},
+      {MakePath("yaml", Key{"a"}), "line 5 col 1"},
+      {MakePath("yaml", "a", "d"), "line 5 col 8"},
+      {MakePath("yaml", "b", "c", 0), "line 4 col 7"},
+      {MakePath("yaml", "b", Key{"c"}), "line 4 col 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.String());
+    EXPECT_EQ(Where(root, c.path), c.want);
+  }
+}
+
+TEST(TreeTest, ARepeatedKeyInALargeMappingResolvesToTheLaterPair) {
+  // More than 16 pairs, at the top and below: looked up through a key index.
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "k" + std::to_string(i) + ": v\n";
+  text += "m:\n";
+  for (int i = 0; i < 20; ++i) text += "  n" + std::to_string(i) + ": v\n";
+  text += "  n7: [w]\n";
+  text += "k5: again\n";
+  OwnedTree t = Parse(text);
+  auto root = t.Root();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(Where(root, MakePath("yaml", "k5")), "line 43 col 5");
+  EXPECT_EQ(Where(root, MakePath("yaml", Key{"k5"})), "line 43 col 1");
+  EXPECT_EQ(Where(root, MakePath("yaml", "m", "n7", 0)), "line 42 col 8");
+  EXPECT_EQ(Where(root, MakePath("yaml", "m", Key{"n7"})), "line 42 col 3");
+  EXPECT_EQ(Where(root, MakePath("yaml", "k6")), "line 7 col 5");
+  Report r;
+  r.AddOnWarn(MakePath("yaml", "m", "n7", 0, "deeper"), Error("w"));
+  Correlate(r, root);
+  EXPECT_EQ(r.String(), "warning at $.m.n7.0.deeper, line 42 col 8: w\n");
+}
+
 TEST(TreeTest, CorrelateFallsBackToTheDeepestNode) {
   OwnedTree t = Parse(kDoc);
   Report r;

@@ -75,6 +75,53 @@ DocNodeRef DocNodeRef::item(size_t i) const {
 
 DocNodeRef DocNodeRef::target() const { return DocNodeRef(doc_, doc_->nodes_[index_].first); }
 
+namespace {
+
+std::string AtNode(DocNodeRef n) {
+  return "line " + std::to_string(n.line()) + " col " + std::to_string(n.column());
+}
+
+// The first problem among a complete mapping's keys, in document order: a
+// key that is not a scalar (aliases to scalars count as scalars), or, when
+// `repeats` is set, one that repeats an earlier key. Small mappings, the
+// usual case, are checked pairwise; large ones by hash.
+Status CheckKeys(DocNodeRef map, bool repeats, bool scalars = true) {
+  constexpr size_t kPairwise = 8;
+  const size_t n = map.size();
+  auto repeated = [&](size_t earlier, size_t later) {
+    return Error(AtNode(map.key_as_written(later)) + ": mapping key " + Quote(map.key(later).text()) +
+                 " already defined at " + AtNode(map.key_as_written(earlier)));
+  };
+  std::optional<std::string_view> names[kPairwise];  // none for keys that are not texts
+  std::unordered_map<std::string_view, size_t> seen;
+  if (repeats && n > kPairwise) seen.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    DocNodeRef key = map.key(i);
+    if (key.kind() != NodeKind::Scalar) {
+      if (scalars) return Error(AtNode(map.key_as_written(i)) + ": mapping keys must be scalars");
+      continue;  // no text, nothing it could repeat
+    }
+    if (!repeats) continue;
+    std::string_view name = key.text();
+    if (n <= kPairwise) {
+      for (size_t j = 0; j < i; ++j) {
+        if (names[j] == name) return repeated(j, i);
+      }
+      names[i] = name;
+    } else if (auto [it, fresh] = seen.emplace(name, i); !fresh) {
+      return repeated(it->second, i);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Status CheckUniqueKeys(DocNodeRef mapping) {
+  if (!mapping || mapping.kind() != NodeKind::Mapping) return std::nullopt;
+  return CheckKeys(mapping, true, false);
+}
+
 size_t Document::MemoryBytes() const {
   size_t tags = 0;
   for (const auto& [k, v] : tags_) tags += sizeof(k) + v.capacity() + 32;
@@ -89,6 +136,7 @@ class Loader {
  public:
   Loader(std::string_view input, const LoadOptions& options) : options_(options) {
     doc_.input_ = input;
+    doc_.keys_unique_ = options.check_nested_keys && !options.allow_repeated_keys;
     // Config-like YAML has a node every ten bytes or so; starting near that
     // saves most of the growth copies, and the slack is returned at the end.
     doc_.nodes_.reserve(input.size() / 12);
@@ -320,10 +368,8 @@ class Loader {
       return Error("document has too many nodes");
     }
     n.first = static_cast<uint32_t>(doc_.links_.size());
-    if (n.kind() == NodeKind::Mapping) {
-      if (options_.check_nested_keys || stack_.empty()) {
-        if (auto e = CheckKeys(open.first_child, count)) return e;
-      }
+    const bool mapping = n.kind() == NodeKind::Mapping;
+    if (mapping) {
       count /= 2;
       for (size_t i = 0; i < count; ++i) doc_.links_.push_back(pending_[open.first_child + 2 * i]);
     } else {
@@ -331,49 +377,10 @@ class Loader {
     }
     n.count = static_cast<uint32_t>(count);
     pending_.resize(open.first_child);
+    if (mapping && (options_.check_nested_keys || stack_.empty())) {
+      if (auto e = CheckKeys(DocNodeRef(&doc_, open.node), !options_.allow_repeated_keys)) return e;
+    }
     if (!open.anchor.empty()) anchors_[open.anchor] = open.node;
-    return std::nullopt;
-  }
-
-  Status CheckKeys(size_t first, size_t count) {
-    auto text_of = [&](size_t i, std::string_view* out) -> Status {
-      DocNodeRef k(&doc_, pending_[first + i]);
-      if (k.kind() == NodeKind::Alias) k = k.target();
-      if (k.kind() != NodeKind::Scalar) {
-        DocNodeRef at(&doc_, pending_[first + i]);
-        return Error("line " + std::to_string(at.line()) + " col " + std::to_string(at.column()) +
-                     ": mapping keys must be scalars");
-      }
-      *out = k.text();
-      return std::nullopt;
-    };
-    auto duplicate = [&](size_t earlier, size_t later) {
-      DocNodeRef a(&doc_, pending_[first + earlier]), b(&doc_, pending_[first + later]);
-      std::string_view name;
-      (void)text_of(later, &name);
-      return Error("line " + std::to_string(b.line()) + " col " + std::to_string(b.column()) +
-                   ": mapping key " + Quote(name) + " already defined at line " +
-                   std::to_string(a.line()) + " col " + std::to_string(a.column()));
-    };
-    // Small mappings, the usual case, are checked pairwise; large ones by hash.
-    if (count <= 16) {
-      std::string_view names[8];
-      for (size_t i = 0; i < count; i += 2) {
-        if (auto e = text_of(i, &names[i / 2])) return e;
-        for (size_t j = 0; j < i / 2; ++j) {
-          if (names[j] == names[i / 2]) return duplicate(2 * j, i);
-        }
-      }
-      return std::nullopt;
-    }
-    std::unordered_map<std::string_view, size_t> seen;
-    seen.reserve(count / 2);
-    for (size_t i = 0; i < count; i += 2) {
-      std::string_view name;
-      if (auto e = text_of(i, &name)) return e;
-      auto [it, fresh] = seen.emplace(name, i);
-      if (!fresh) return duplicate(it->second, i);
-    }
     return std::nullopt;
   }
 

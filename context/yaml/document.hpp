@@ -8,9 +8,9 @@
 //   DocNodeRef root = doc->Root();      // absent for an empty stream
 //
 // Loading rejects what no reader could use: malformed YAML, a mapping that
-// repeats a key (at any depth, or only at the top with LoadOptions), a
-// mapping key that is not a scalar, an alias to an unknown anchor, and
-// nesting deeper than kMaxDepth. Anchors are
+// repeats a key (at any depth, or only at the top with LoadOptions, or
+// nowhere for the position tree), a mapping key that is not a scalar, an
+// alias to an unknown anchor, and nesting deeper than kMaxDepth. Anchors are
 // registered when their node is complete, so a node can never contain an
 // alias to itself. The merge key "<<" is an ordinary key.
 //
@@ -39,6 +39,10 @@ struct LoadOptions {
   // Check keys (no repeats, scalars only) in every mapping, or only in the
   // root mapping, for a reader that looks at nothing below the top level.
   bool check_nested_keys = true;
+  // Accept a key repeated in one mapping, for the position tree, where a
+  // later pair replaces an earlier one (find_key finds the last). The
+  // decoder then refuses the repeats itself (see Document::keys_unique).
+  bool allow_repeated_keys = false;
 };
 
 class Document;
@@ -84,6 +88,9 @@ class Document {
   static Result<Document> Load(std::string_view input, const LoadOptions& options = {});
 
   DocNodeRef Root() const { return has_root_ ? DocNodeRef(this, root_) : DocNodeRef(); }
+  // Whether loading refused repeated keys in every mapping; when not, a
+  // reader that must refuse them checks with CheckUniqueKeys.
+  bool keys_unique() const { return keys_unique_; }
   size_t node_count() const { return nodes_.size(); }
   // Bytes held besides the input (for the benchmarks' memory figures).
   size_t MemoryBytes() const;
@@ -127,6 +134,12 @@ class Document {
   mutable std::unordered_map<uint32_t, KeyIndex> key_index_;
   uint32_t root_ = 0;
   bool has_root_ = false;
+  bool keys_unique_ = false;
 };
+
+// The loader's own error for the first key of a mapping that repeats an
+// earlier one ("line 3 col 1: mapping key \"a\" already defined at line 1
+// col 1"), or nothing; keys that are not scalars are passed over.
+Status CheckUniqueKeys(DocNodeRef mapping);
 
 }  // namespace sorrel::context::yaml

@@ -51,6 +51,48 @@ TEST(DocumentTest, LargeMappingsFindDuplicatesToo) {
   EXPECT_EQ(doc.error().text, "line 101 col 1: mapping key \"k42\" already defined at line 43 col 1");
 }
 
+TEST(DocumentTest, RepeatedKeysCanBeAllowed) {
+  const std::string text = "a: 1\nb:\n  c: 2\n  c: 3\na: 4\n";
+  auto doc = Document::Load(text, {.allow_repeated_keys = true});
+  ASSERT_TRUE(doc.ok()) << doc.error().text;
+  EXPECT_FALSE(doc->keys_unique());
+  DocNodeRef root = doc->Root();
+  EXPECT_EQ(root.size(), 3u);  // every pair is kept
+  EXPECT_EQ(root.find_key("a"), 2u);
+  EXPECT_EQ(root.value(2).text(), "4");
+  EXPECT_EQ(root.value(1).find_key("c"), 1u);
+  // The loader's own message, for readers that refuse repeats themselves.
+  EXPECT_EQ(CheckUniqueKeys(root)->text,
+            "line 5 col 1: mapping key \"a\" already defined at line 1 col 1");
+  EXPECT_EQ(CheckUniqueKeys(root.value(1))->text,
+            "line 4 col 3: mapping key \"c\" already defined at line 3 col 3");
+  EXPECT_FALSE(CheckUniqueKeys(root.value(0)));  // not a mapping
+  // Keys are still scalars.
+  auto complex = Document::Load("? [a]\n: b\n", {.allow_repeated_keys = true});
+  ASSERT_FALSE(complex.ok());
+  EXPECT_EQ(complex.error().text, "line 1 col 3: mapping keys must be scalars");
+  // Which documents had every mapping checked.
+  EXPECT_TRUE(Document::Load("a: 1\n")->keys_unique());
+  EXPECT_FALSE(Document::Load("a: 1\n", {.check_nested_keys = false})->keys_unique());
+}
+
+TEST(DocumentTest, RepeatedKeysInLargeMappingsAndThroughAliases) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "k" + std::to_string(i) + ": v\n";
+  text += "x: &n k3\n*n : again\n";
+  auto doc = Document::Load(text, {.allow_repeated_keys = true});
+  ASSERT_TRUE(doc.ok()) << doc.error().text;
+  DocNodeRef root = doc->Root();
+  ASSERT_EQ(root.size(), 22u);
+  EXPECT_EQ(root.find_key("k3"), 21u);  // through the key index, the later pair
+  EXPECT_EQ(root.value(21).text(), "again");
+  EXPECT_EQ(CheckUniqueKeys(root)->text,
+            "line 22 col 1: mapping key \"k3\" already defined at line 4 col 1");
+  auto refused = Document::Load(text);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, CheckUniqueKeys(root)->text);
+}
+
 TEST(DocumentTest, DepthIsBounded) {
   std::string deep(kMaxDepth + 1, '[');
   auto doc = Document::Load(deep);
