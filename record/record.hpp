@@ -57,6 +57,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -164,11 +165,13 @@ struct FlatField {
 struct RecordDesc {
   std::string_view name;  // the short kind name, e.g. "Storage"
   std::vector<FieldDesc> fields;
+  const std::type_info* type = nullptr;  // the C++ type, namespace included
 
   // Capabilities the record defines itself (or inherits from its only
   // embedded record that has them); see FindValidate and friends for the
   // look-up through embedded records.
   ValidateFn validate = nullptr;
+  bool validate_takes_rules = false;  // the record's own Validate needs its version's rules
   KeyFn key = nullptr;
   NameSetFn ignore_duplicates = nullptr;
   NameMapFn merged_keys = nullptr;
@@ -204,6 +207,8 @@ struct TypeDesc {
   bool (*list_present)(const void*) = nullptr;
   void (*list_set_present)(void*, bool) = nullptr;
   void (*assign)(void* dst, const void* src) = nullptr;  // copy a whole value of this kind
+  void* (*create)() = nullptr;                           // a new default value, heap-allocated
+  void (*destroy)(void*) = nullptr;                      // deletes what `create` made
 
   const RecordDesc& Record() const { return record(); }
   const TypeDesc& Elem() const { return *elem(); }
@@ -282,6 +287,8 @@ TypeDesc MakeTypeDesc() {
   d.assign = [](void* dst, const void* src) {
     *static_cast<T*>(dst) = *static_cast<const T*>(src);
   };
+  d.create = []() -> void* { return new T(); };
+  d.destroy = [](void* p) { delete static_cast<T*>(p); };
   if constexpr (std::is_same_v<T, bool>) {
     d.kind = TypeKind::Bool;
     d.name = "bool";
@@ -506,6 +513,7 @@ RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
   RecordDesc d;
   d.name = internal::ShortName(name);
   d.fields = std::move(fields);
+  d.type = &typeid(T);
   if constexpr (internal::OwnValidate<T>()) {
     using M = decltype(&T::Validate);
     if constexpr (std::is_same_v<M, context::Report (T::*)(const context::ContextPath&) const>) {
@@ -514,6 +522,7 @@ RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
         return static_cast<const T*>(v)->Validate(p);
       };
     } else {
+      d.validate_takes_rules = true;
       d.validate = [](const void* v, const context::ContextPath& p,
                       const Rules* rules) -> context::Report {
         using R = std::remove_cvref_t<typename internal::SecondArg<M>::type>;

@@ -1,0 +1,57 @@
+// Disks and their partitions.
+//
+//   Partition p;
+//   p.Number = 2;
+//   p.Label = "root";
+//   p.Key() == "number:2"
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "plinth/config/v3_4_experimental/types/resource.hpp"
+#include "record/record.hpp"
+
+namespace sorrel::plinth::v3_4_experimental {
+
+struct Partition {
+  std::optional<std::string> GUID;
+  std::optional<std::string> Label;
+  int64_t Number = 0;  // 0: none given
+  std::optional<bool> Resize;
+  std::optional<bool> ShouldExist;
+  std::optional<int64_t> SizeMiB;
+  std::optional<int64_t> StartMiB;
+  std::optional<std::string> TypeGUID;
+  std::optional<bool> WipePartitionEntry;
+
+  // By number when there is one, else by label (even an empty one).
+  std::string Key() const;
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Partition);
+};
+SORREL_DESCRIBE(Partition, SORREL_JSON(GUID, "guid,omitempty"),
+                SORREL_JSON(Label, "label,omitempty"), SORREL_JSON(Number, "number,omitempty"),
+                SORREL_JSON(Resize, "resize,omitempty"),
+                SORREL_JSON(ShouldExist, "shouldExist,omitempty"),
+                SORREL_JSON(SizeMiB, "sizeMiB,omitempty"),
+                SORREL_JSON(StartMiB, "startMiB,omitempty"),
+                SORREL_JSON(TypeGUID, "typeGuid,omitempty"),
+                SORREL_JSON(WipePartitionEntry, "wipePartitionEntry,omitempty"))
+
+struct Disk {
+  // A device path, but a plain text: the disk's own check reports a bad one.
+  std::string Device;
+  record::List<Partition> Partitions;
+  std::optional<bool> WipeTable;
+
+  std::string Key() const { return Device; }
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Disk);
+};
+SORREL_DESCRIBE(Disk, SORREL_JSON(Device, "device"),
+                SORREL_JSON(Partitions, "partitions,omitempty"),
+                SORREL_JSON(WipeTable, "wipeTable,omitempty"))
+
+}  // namespace sorrel::plinth::v3_4_experimental

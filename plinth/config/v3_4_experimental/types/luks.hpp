@@ -1,0 +1,83 @@
+// Encrypted volumes and the settings that unlock them automatically: key
+// servers (tang), the machine's TPM, or a custom pin.
+//
+//   Clevis c;
+//   c.Custom.Config = "{}";
+//   c.IsPresent() == false;  // a config without a pin unlocks nothing
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "plinth/config/util/rules.hpp"
+#include "plinth/config/v3_4_experimental/types/resource.hpp"
+#include "record/record.hpp"
+
+namespace sorrel::plinth::v3_4_experimental {
+
+SORREL_NAMED_STRING(LuksOption);
+
+struct ClevisCustom {
+  std::optional<std::string> Config;
+  std::optional<bool> NeedsNetwork;
+  std::optional<std::string> Pin;
+
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(ClevisCustom);
+};
+SORREL_DESCRIBE(ClevisCustom, SORREL_JSON(Config, "config,omitempty"),
+                SORREL_JSON(NeedsNetwork, "needsNetwork,omitempty"),
+                SORREL_JSON(Pin, "pin,omitempty"))
+
+struct Tang {
+  std::optional<std::string> Thumbprint;
+  std::string URL;
+
+  std::string Key() const { return URL; }
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Tang);
+};
+SORREL_DESCRIBE(Tang, SORREL_JSON(Thumbprint, "thumbprint,omitempty"),
+                SORREL_JSON(URL, "url,omitempty"))
+
+struct Clevis {
+  ClevisCustom Custom;
+  record::List<v3_4_experimental::Tang> Tang;
+  std::optional<int64_t> Threshold;
+  std::optional<bool> Tpm2;
+
+  // Whether anything here unlocks the volume: a custom pin, a key server,
+  // the TPM or a threshold.
+  bool IsPresent() const;
+  SORREL_RECORD(Clevis);
+};
+SORREL_DESCRIBE(Clevis, SORREL_JSON(Custom, "custom,omitempty"),
+                SORREL_JSON(Tang, "tang,omitempty"), SORREL_JSON(Threshold, "threshold,omitempty"),
+                SORREL_JSON(Tpm2, "tpm2,omitempty"))
+
+struct Luks {
+  v3_4_experimental::Clevis Clevis;
+  std::optional<std::string> Device;
+  Resource KeyFile;
+  std::optional<std::string> Label;
+  std::string Name;
+  record::List<LuksOption> Options;
+  std::optional<std::string> UUID;
+  std::optional<bool> WipeVolume;
+
+  std::string Key() const { return Name; }
+  const record::NameSet& IgnoreDuplicates() const {
+    static const record::NameSet fields{"Options"};
+    return fields;
+  }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Luks);
+};
+SORREL_DESCRIBE(Luks, SORREL_JSON(Clevis, "clevis,omitempty"),
+                SORREL_JSON(Device, "device,omitempty"), SORREL_JSON(KeyFile, "keyFile,omitempty"),
+                SORREL_JSON(Label, "label,omitempty"), SORREL_JSON(Name, "name"),
+                SORREL_JSON(Options, "options,omitempty"), SORREL_JSON(UUID, "uuid,omitempty"),
+                SORREL_JSON(WipeVolume, "wipeVolume,omitempty"))
+
+}  // namespace sorrel::plinth::v3_4_experimental

@@ -1,0 +1,68 @@
+// Resources: content that a Plinth config fetches from a URL (file contents,
+// configs to merge, certificate authorities, key files), with the HTTP
+// headers sent for it and the hash it is verified against.
+//
+//   Resource r;
+//   r.Source = "https://example.com/motd";
+//   r.Verification.Hash = "sha512-" + digest;
+//   r.Key() == "https://example.com/motd"
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plinth/config/util/rules.hpp"
+#include "plinth/config/util/validations.hpp"
+#include "record/record.hpp"
+#include "support/error.hpp"
+
+namespace sorrel::plinth::v3_4_experimental {
+
+using context::ContextPath;
+using context::Report;
+
+struct HTTPHeader {
+  std::string Name;
+  std::optional<std::string> Value;
+
+  std::string Key() const { return Name; }
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(HTTPHeader);
+};
+SORREL_DESCRIBE(HTTPHeader, SORREL_JSON(Name, "name"), SORREL_JSON(Value, "value,omitempty"))
+
+using HTTPHeaders = record::List<HTTPHeader>;
+
+// The headers by canonical name ("content-type" is "Content-Type"), each
+// with its values in order; "HTTP header name can't be empty" or "unable to
+// parse HTTP header" for a header without name or value.
+Result<std::map<std::string, std::vector<std::string>>> Parse(const HTTPHeaders& headers);
+
+struct Verification {
+  std::optional<std::string> Hash;
+
+  // The function name and the digest; see util::HashParts.
+  Result<util::HashSpec> HashParts() const { return util::HashParts(Hash); }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Verification);
+};
+SORREL_DESCRIBE(Verification, SORREL_JSON(Hash, "hash,omitempty"))
+
+struct Resource {
+  std::optional<std::string> Compression;
+  v3_4_experimental::HTTPHeaders HTTPHeaders;
+  std::optional<std::string> Source;
+  v3_4_experimental::Verification Verification;
+
+  std::string Key() const { return Source.value_or(""); }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Resource);
+};
+SORREL_DESCRIBE(Resource, SORREL_JSON(Compression, "compression,omitempty"),
+                SORREL_JSON(HTTPHeaders, "httpHeaders,omitempty"),
+                SORREL_JSON(Source, "source,omitempty"),
+                SORREL_JSON(Verification, "verification,omitempty"))
+
+}  // namespace sorrel::plinth::v3_4_experimental
