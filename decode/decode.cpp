@@ -233,7 +233,7 @@ class Decoder {
       std::string_view key = n.key(i).text();
       // A field without a YAML key is not reachable from YAML: the empty
       // key is unknown like any other.
-      int f = key.empty() ? -1 : desc.FindFlat("yaml", key);
+      int f = desc.FindFlat("yaml", key);
       if (f < 0) {
         if (options_.strict) {
           return Error(Where(n.key_as_written(i)) + "key " + Quote(key) + " is not a field of " +
@@ -304,7 +304,8 @@ Result<std::optional<int64_t>> ParseYAMLInt(std::string_view text) {
   }
   if (overflow) return Error("integer " + Quote(text) + " is out of range");
   if (negative) {
-    if (magnitude == uint64_t{1} << 63) return std::optional<int64_t>(std::numeric_limits<int64_t>::min());
+    if (magnitude == uint64_t{1} << 63)
+      return std::optional<int64_t>(std::numeric_limits<int64_t>::min());
     return std::optional<int64_t>(-static_cast<int64_t>(magnitude));
   }
   return std::optional<int64_t>(static_cast<int64_t>(magnitude));

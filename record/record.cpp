@@ -101,6 +101,9 @@ const std::vector<FlatField>& RecordDesc::Flat() const {
 
 int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {
   const auto& flat = Flat();
+  // A field with no key for the tag cannot be reached by any key, the empty
+  // one included.
+  if (key.empty() && !tag.empty()) return -1;
   for (size_t i = 0; i < flat.size(); ++i) {
     if (FieldName(*flat[i].field, tag) == key) return static_cast<int>(i);
   }

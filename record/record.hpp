@@ -179,7 +179,8 @@ struct RecordDesc {
   // The flattened field list (embedded records replaced by their fields),
   // computed on first use.
   const std::vector<FlatField>& Flat() const;
-  // The index in Flat() of the field whose key for `tag` is `key`, or -1.
+  // The index in Flat() of the field whose key for `tag` is `key`, or -1
+  // (always for the empty key: a field without a key is never named).
   int FindFlat(std::string_view tag, std::string_view key) const;
 
  private:

@@ -38,6 +38,9 @@ TEST(RecordDescTest, FlattensEmbeddedRecordsInPlace) {
                                       "enabled", "extra"}));
   EXPECT_EQ(File::Describe().FindFlat("yaml", "mode"), 5);
   EXPECT_EQ(File::Describe().FindFlat("yaml", "nope"), -1);
+  // Resource's Inline has no JSON key: no key, not even the empty one, names it.
+  EXPECT_EQ(Resource::Describe().FindFlat("json", ""), -1);
+  EXPECT_EQ(Resource::Describe().FindFlat("", "Inline"), 1);
 }
 
 TEST(RecordDescTest, AccessThroughTheDescriptionReachesTheTypedFields) {

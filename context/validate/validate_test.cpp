@@ -122,6 +122,24 @@ TEST_F(UnusedKeysTest, UnknownKeysAreWarnedAtTheKey) {
             "warning at $.storage.files.0.user.nmae, line 6 col 14: Unused key nmae\n");
 }
 
+// A record with a field that only the JSON side names.
+struct Named {
+  std::string Name;
+  std::string Internal;
+  SORREL_RECORD(Named);
+};
+SORREL_DESCRIBE(Named, SORREL_FIELD(Name, "name", "name"), SORREL_JSON(Internal, "internal"))
+
+TEST(UnusedKeysEmptyKeyTest, AnEmptyKeyIsUnusedEvenWhereAFieldHasNoYAMLKey) {
+  auto tree = UnmarshalToContext("name: a\n\"\": b\n");
+  ASSERT_TRUE(tree.ok());
+  Named n;
+  ASSERT_FALSE(decode::Decode(*tree->doc, n).has_value());
+  Report r = ValidateWith(n, "yaml", UnusedKeysCheck(tree->Root()));
+  Correlate(r, tree->Root());
+  EXPECT_EQ(r.String(), "warning at $., line 2 col 1: Unused key \n");
+}
+
 TEST_F(UnusedKeysTest, NullRecordsDoNotMatchTheTree) {
   EXPECT_EQ(Run("storage:\n").String(),
             "warning at $.storage, line 1 col 9: context tree does not match content tree at "
