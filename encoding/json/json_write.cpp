@@ -1,5 +1,6 @@
 #include "encoding/json/json_write.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -16,6 +17,11 @@ using record::TypeKind;
 // its object is only known once the omission rules have run on the ones
 // before it, so each container counts what it has written and the separators
 // and the closing line follow from that count.
+//
+// The buffer grows fourfold rather than by std::string's doubling: a large
+// output is then moved, and its fresh pages touched, far less often than it
+// is written (with doubling, growing cost as much as writing). The space
+// reserved beyond its end is never written.
 class Writer {
  public:
   Writer(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
@@ -36,7 +42,7 @@ class Writer {
         return;
       }
       case TypeKind::String:
-        AppendJSONString(out_, *t.str(mp));
+        Text(*t.str(mp));
         return;
       case TypeKind::Optional:
         if (!t.opt_has(p)) {
@@ -66,7 +72,7 @@ class Writer {
         for (const auto& [key, value] : *static_cast<const record::StringMap*>(p)) {
           Next(n++);
           Key(key);
-          AppendJSONString(out_, value);
+          Text(value);
         }
         Close('}', n);
         return;
@@ -112,8 +118,18 @@ class Writer {
   }
 
   void Key(std::string_view key) {
-    AppendJSONString(out_, key);
+    Text(key);
     out_.append(pretty_ ? std::string_view(": ") : std::string_view(":"));
+  }
+
+  // The slack also covers the punctuation, number or indentation that
+  // follows; anything longer still fits through std::string's own growth.
+  void Text(std::string_view s) {
+    constexpr size_t kSlack = 64;
+    if (out_.capacity() - out_.size() < s.size() + kSlack) {
+      out_.reserve(std::max(4 * out_.capacity(), out_.size() + s.size() + kSlack));
+    }
+    AppendJSONString(out_, s);
   }
 
   void Indent() {
@@ -134,8 +150,7 @@ void AppendJSON(std::string& out, record::ConstValueRef value, bool pretty) {
 
 std::string WriteJSON(record::ConstValueRef value, bool pretty) {
   std::string out;
-  // Enough for a small config in one go; larger ones grow geometrically.
-  out.reserve(4096);
+  out.reserve(4096);  // a small config in one go
   AppendJSON(out, value, pretty);
   return out;
 }
