@@ -1,6 +1,44 @@
 #include "plinth/config/v3_4_experimental/types/config.hpp"
 
+#include "plinth/config/shared/errors/errors.hpp"
+#include "plinth/config/util/url_check.hpp"
+
 namespace sorrel::plinth::v3_4_experimental {
+namespace {
+
+Error Err(std::string_view message) { return Error(std::string(message)); }
+
+// A config to merge, a replacement or a certificate authority is useless
+// without somewhere to fetch it from, unlike a file's contents, which may
+// be left empty.
+Status validateRequiredSource(const std::optional<std::string>& source,
+                              const util::URLCheckOptions& urls) {
+  if (!source || source->empty()) return Err(errors::ErrSourceRequired);
+  return util::validateURL(*source, urls);
+}
+
+// Each resource of `list` at its own index under `key`. The resource's own
+// checks look at the same source again at its `source` key: a bad URL is
+// reported at both places, a missing one only here.
+void RequireSources(Report& r, const ContextPath& path, std::string_view key,
+                    const record::List<Resource>& list, const util::Rules& rules) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (Status s = validateRequiredSource(list[i].Source, rules.URLs)) {
+      r.AddOnError(path.Append({std::string(key), static_cast<int64_t>(i)}), s);
+    }
+  }
+}
+
+void CheckProxy(Report& r, const ContextPath& path, std::string_view key,
+                const std::optional<std::string>& proxy, util::ProxyField field) {
+  util::ProxyFindings f = util::validateProxyURL(proxy, field);
+  if (!f.error && !f.warning) return;
+  const ContextPath at = path.Append(std::string(key));
+  r.AddOnError(at, f.error);
+  r.AddOnWarn(at, f.warning);
+}
+
+}  // namespace
 
 const util::Rules& ValidationRules() {
   static const util::Rules rules = [] {
@@ -14,9 +52,38 @@ const util::Rules& ValidationRules() {
   return rules;
 }
 
-Report Plinth::Validate(const ContextPath&, const util::Rules&) const { return {}; }
-Report PlinthConfig::Validate(const ContextPath&, const util::Rules&) const { return {}; }
-Report Proxy::Validate(const ContextPath&) const { return {}; }
-Report TLS::Validate(const ContextPath&, const util::Rules&) const { return {}; }
+Report Plinth::Validate(const ContextPath& path, const util::Rules& rules) const {
+  Report r;
+  auto version = Semver();
+  if (!version) {
+    r.AddOnError(path.Append("version"), Err(errors::ErrConfigVersionUnparsable));
+  } else if (*version != rules.SpecVersion) {
+    // Build metadata counts too: 3.4.0-experimental+b is another version.
+    r.AddOnError(path.Append("version"), Err(errors::ErrConfigVersionUnsupported));
+  }
+  return r;
+}
+
+Report PlinthConfig::Validate(const ContextPath& path, const util::Rules& rules) const {
+  Report r;
+  RequireSources(r, path, "merge", Merge, rules);
+  return r;
+}
+
+Report Proxy::Validate(const ContextPath& path) const {
+  Report r;
+  // A plain-HTTP proxy is no weaker than the plain-HTTP resources it
+  // serves; for HTTPS resources it carries their requests' set-up (and any
+  // proxy credentials) in the clear, which is worth a warning but works.
+  CheckProxy(r, path, "httpProxy", HTTPProxy, util::ProxyField::HTTP);
+  CheckProxy(r, path, "httpsProxy", HTTPSProxy, util::ProxyField::HTTPS);
+  return r;
+}
+
+Report TLS::Validate(const ContextPath& path, const util::Rules& rules) const {
+  Report r;
+  RequireSources(r, path, "certificateAuthorities", CertificateAuthorities, rules);
+  return r;
+}
 
 }  // namespace sorrel::plinth::v3_4_experimental

@@ -1,11 +1,56 @@
 #include "plinth/config/v3_4_experimental/types/node.hpp"
 
-namespace sorrel::plinth::v3_4_experimental {
+#include "plinth/config/shared/errors/errors.hpp"
+#include "plinth/config/util/validations.hpp"
 
-Report NodeGroup::Validate(const ContextPath&) const { return {}; }
-Report NodeUser::Validate(const ContextPath&) const { return {}; }
-Report Directory::Validate(const ContextPath&) const { return {}; }
-Report File::Validate(const ContextPath&) const { return {}; }
-Report Link::Validate(const ContextPath&) const { return {}; }
+namespace sorrel::plinth::v3_4_experimental {
+namespace {
+
+// An owner is named one way: a number and a name could disagree. A present
+// empty name names nobody, so it sits well beside a number.
+Report validateIDorName(const ContextPath& path, const std::optional<int64_t>& id,
+                        const std::optional<std::string>& name) {
+  Report r;
+  if (id && name && !name->empty()) {
+    r.AddOnError(path, Error(std::string(errors::ErrIDAndNameBothSet)));
+  }
+  return r;
+}
+
+// The checks every node kind makes on its own fields: its path, then the
+// permission bits of the kinds that have them.
+Report ValidateNode(const ContextPath& path, const Node& node, const std::optional<int64_t>& mode) {
+  Report r;
+  if (Status s = util::validatePath(node.Path)) r.AddOnError(path.Append("path"), s);
+  if (Status s = util::validateMode(mode)) r.AddOnError(path.Append("mode"), s);
+  return r;
+}
+
+}  // namespace
+
+Report NodeGroup::Validate(const ContextPath& path) const {
+  return validateIDorName(path, ID, Name);
+}
+Report NodeUser::Validate(const ContextPath& path) const {
+  return validateIDorName(path, ID, Name);
+}
+
+Report Directory::Validate(const ContextPath& path) const {
+  return ValidateNode(path, *this, Mode);
+}
+
+Report File::Validate(const ContextPath& path) const {
+  Report r = ValidateNode(path, *this, Mode);
+  // Without a source an existing file would silently become an empty one;
+  // asking for that takes an explicit empty source.
+  if (Overwrite.value_or(false) && !Contents.Source) {
+    r.AddOnError(path.Append("overwrite"), Error(std::string(errors::ErrOverwriteWithoutSource)));
+  }
+  return r;
+}
+
+Report Link::Validate(const ContextPath& path) const {
+  return ValidateNode(path, *this, std::nullopt);
+}
 
 }  // namespace sorrel::plinth::v3_4_experimental

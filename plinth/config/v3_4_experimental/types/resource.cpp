@@ -1,12 +1,84 @@
 #include "plinth/config/v3_4_experimental/types/resource.hpp"
 
-namespace sorrel::plinth::v3_4_experimental {
+#include "plinth/config/shared/errors/errors.hpp"
+#include "plinth/config/util/url_check.hpp"
 
-Report HTTPHeader::Validate(const ContextPath&) const { return {}; }
-Report Verification::Validate(const ContextPath&, const util::Rules&) const { return {}; }
-Report Resource::Validate(const ContextPath&, const util::Rules&) const { return {}; }
-Result<std::map<std::string, std::vector<std::string>>> Parse(const HTTPHeaders&) {
-  return std::map<std::string, std::vector<std::string>>{};
+namespace sorrel::plinth::v3_4_experimental {
+namespace {
+
+Error Err(std::string_view message) { return Error(std::string(message)); }
+
+// The characters a header name may hold (an HTTP token).
+bool IsTokenChar(unsigned char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// "content-TYPE" is "Content-Type". A name that is no token at all is left
+// as written: changing its case could not make it valid, only different.
+std::string CanonicalHeaderName(const std::string& name) {
+  for (char c : name) {
+    if (!IsTokenChar(static_cast<unsigned char>(c))) return name;
+  }
+  std::string out = name;
+  bool upper = true;
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    } else if (!upper && c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    upper = c == '-';
+  }
+  return out;
+}
+
+}  // namespace
+
+Report HTTPHeader::Validate(const ContextPath& path) const {
+  Report r;
+  if (Name.empty()) r.AddOnError(path.Append("name"), Err(errors::ErrHTTPHeaderNameEmpty));
+  // An absent value is left to whoever fills it in later; a present empty
+  // one would send a header that says nothing.
+  if (Value && Value->empty()) {
+    r.AddOnError(path.Append("value"), Err(errors::ErrHTTPHeaderUnparsable));
+  }
+  return r;
+}
+
+Result<std::map<std::string, std::vector<std::string>>> Parse(const HTTPHeaders& headers) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const HTTPHeader& h : headers) {
+    if (h.Name.empty()) return Err(errors::ErrHTTPHeaderNameEmpty);
+    if (!h.Value || h.Value->empty()) return Err(errors::ErrHTTPHeaderUnparsable);
+    out[CanonicalHeaderName(h.Name)].push_back(*h.Value);
+  }
+  return out;
+}
+
+Report Verification::Validate(const ContextPath& path, const util::Rules& rules) const {
+  Report r;
+  if (Status s = util::validateHash(Hash, rules.Hashes)) r.AddOnError(path.Append("hash"), s);
+  return r;
+}
+
+Report Resource::Validate(const ContextPath& path, const util::Rules& rules) const {
+  Report r;
+  if (Compression && !Compression->empty() && *Compression != "gzip") {
+    r.AddOnError(path.Append("compression"), Err(errors::ErrCompressionInvalid));
+  }
+  // A present empty source means empty contents, which a hash still
+  // verifies; only a missing one leaves it nothing to check.
+  if (Verification.Hash && !Source) {
+    r.AddOnError(path.Append({"verification", "hash"}), Err(errors::ErrVerificationWithoutSource));
+  }
+  if (Status s = util::validateURLNilOK(Source, rules.URLs)) r.AddOnError(path.Append("source"), s);
+  if (!HTTPHeaders.empty()) {
+    if (Status s = util::validateHTTPHeadersSource(Source)) {
+      r.AddOnError(path.Append("httpHeaders"), s);
+    }
+  }
+  return r;
 }
 
 }  // namespace sorrel::plinth::v3_4_experimental
