@@ -1,9 +1,158 @@
 #include "plinth/config/v3_4_experimental/types/disk.hpp"
 
+#include <memory_resource>
+#include <unordered_set>
+#include <vector>
+
+#include "plinth/config/shared/errors/errors.hpp"
+#include "plinth/config/util/path.hpp"
+#include "plinth/config/util/validations.hpp"
+#include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
+
 namespace sorrel::plinth::v3_4_experimental {
 
-std::string Partition::Key() const { return {}; }
-Report Partition::Validate(const ContextPath&) const { return {}; }
-Report Disk::Validate(const ContextPath&) const { return {}; }
+namespace {
+
+// Start + size - 1 spans 65 bits for 64-bit operands, so extents are
+// computed one size up.
+__extension__ typedef __int128 Wide;
+
+constexpr size_t kMaxPartitionLabel = 36;
+
+Status Err(std::string_view message) { return Error(std::string(message)); }
+
+// The MiBs a partition takes, first and last included.
+struct Extent {
+  size_t index;
+  Wide start;
+  Wide end;
+};
+
+// Asked from p1's side: with a negative size an extent ends before it starts
+// and the answer for (p1, p2) can differ from that for (p2, p1).
+bool Overlap(const Extent& p1, const Extent& p2) {
+  return (p2.start <= p1.start && p1.start <= p2.end) || (p2.start <= p1.end && p1.end <= p2.end) ||
+         (p1.start < p2.start && p2.end < p1.end);
+}
+
+// The index of the first partition whose number an earlier one carries.
+std::optional<size_t> FindRepeatedNumber(std::span<const PartitionFacts> partitions,
+                                         std::pmr::memory_resource* arena) {
+  std::pmr::unordered_set<int64_t> seen(arena);
+  seen.reserve(partitions.size());
+  for (size_t j = 0; j < partitions.size(); ++j) {
+    int64_t number = partitions[j].Number;
+    if (number != 0 && !seen.insert(number).second) return j;
+  }
+  return std::nullopt;
+}
+
+// The index of p2 in the first overlapping pair (p1, p2), p1 in list order
+// and p2 in list order for each p1. Partitions without a placed extent (no
+// start or size, or start 0, which lets the partitioner choose) take no part.
+// Pairwise: a partition table holds at most a few hundred entries.
+std::optional<size_t> FindOverlap(std::span<const PartitionFacts> partitions,
+                                  std::pmr::memory_resource* arena) {
+  std::pmr::vector<Extent> placed(arena);
+  placed.reserve(partitions.size());
+  for (size_t j = 0; j < partitions.size(); ++j) {
+    const PartitionFacts& p = partitions[j];
+    if (!p.StartMiB || !p.SizeMiB || *p.StartMiB == 0) continue;
+    Wide start = *p.StartMiB;
+    Wide end = *p.SizeMiB == 0 ? start : start + *p.SizeMiB - 1;
+    placed.push_back({j, start, end});
+  }
+  for (const Extent& p1 : placed) {
+    for (const Extent& p2 : placed) {
+      if (p1.index != p2.index && Overlap(p1, p2)) return p2.index;
+    }
+  }
+  return std::nullopt;
+}
+
+bool ShouldNotExistBesideUnnumbered(std::span<const PartitionFacts> partitions) {
+  bool shouldNotExist = false;
+  bool unnumbered = false;
+  for (const PartitionFacts& p : partitions) {
+    shouldNotExist = shouldNotExist || p.ShouldExist == false;
+    unnumbered = unnumbered || p.Number == 0;
+  }
+  return shouldNotExist && unnumbered;
+}
+
+// The index of the first partition whose label an earlier one carries; an
+// empty label is a label too.
+std::optional<size_t> FindRepeatedLabel(std::span<const PartitionFacts> partitions,
+                                        std::pmr::memory_resource* arena) {
+  std::pmr::unordered_set<std::string_view> seen(arena);
+  seen.reserve(partitions.size());
+  for (size_t j = 0; j < partitions.size(); ++j) {
+    const auto& label = partitions[j].Label;
+    if (label && !seen.insert(*label).second) return j;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Report validatePartition(const ContextPath& path, const PartitionFacts& p) {
+  Report r;
+  if (p.ShouldExist == false &&
+      (p.Label || NonEmpty(p.TypeGUID) || NonEmpty(p.GUID) || p.StartMiB || p.SizeMiB)) {
+    r.AddOnError(path, Err(errors::ErrShouldExistFalseWithOptions));
+  }
+  if (p.Number == 0 && !p.Label) r.AddOnError(path, Err(errors::ErrPartitionNumberOrLabelRequired));
+  if (p.Label) {
+    if (p.Label->size() > kMaxPartitionLabel) {
+      r.AddOnError(path.Append("label"), Err(errors::ErrPartitionLabelTooLong));
+    } else if (p.Label->find(':') != std::string_view::npos) {
+      // The partitioning tool cuts a label at its first colon.
+      r.AddOnError(path.Append("label"), Err(errors::ErrPartitionLabelColon));
+    }
+  }
+  r.AddOnError(path.Append("guid"), util::validateGUID(p.GUID));
+  r.AddOnError(path.Append("typeGuid"), util::validateGUID(p.TypeGUID));
+  return r;
+}
+
+Report validateDisk(const ContextPath& path, std::string_view device,
+                    std::span<const PartitionFacts> partitions) {
+  Report r;
+  if (device.empty()) {
+    r.AddOnError(path.Append("device"), Err(errors::ErrDiskDeviceRequired));
+    return r;
+  }
+  r.AddOnError(path.Append("device"), util::validatePath(device));
+  // One arena for the searches' tables: a few blocks per disk, not one per entry.
+  std::pmr::monotonic_buffer_resource arena;
+  auto at = [&](size_t j) { return path.Append({"partitions", static_cast<int64_t>(j)}); };
+  if (auto j = FindRepeatedNumber(partitions, &arena)) {
+    r.AddOnError(at(*j), Err(errors::ErrPartitionNumbersCollide));
+  }
+  if (auto j = FindOverlap(partitions, &arena)) {
+    r.AddOnError(at(*j), Err(errors::ErrPartitionsOverlap));
+  }
+  if (ShouldNotExistBesideUnnumbered(partitions)) {
+    r.AddOnError(path.Append("partitions"), Err(errors::ErrZeroNumberWithShouldExistFalse));
+  }
+  if (auto j = FindRepeatedLabel(partitions, &arena)) {
+    r.AddOnError(at(*j), Err(errors::ErrPartitionLabelRepeated));
+  }
+  return r;
+}
+
+std::string Partition::Key() const {
+  if (Number != 0) return "number:" + std::to_string(Number);
+  if (Label) return "label:" + *Label;
+  return {};
+}
+
+Report Partition::Validate(const ContextPath& path) const {
+  return validatePartition(path, PartitionFactsOf(*this));
+}
+
+Report Disk::Validate(const ContextPath& path) const {
+  return validateDisk(path, Device, PartitionTableFacts(Partitions));
+}
 
 }  // namespace sorrel::plinth::v3_4_experimental

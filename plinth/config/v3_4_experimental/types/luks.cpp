@@ -1,10 +1,80 @@
 #include "plinth/config/v3_4_experimental/types/luks.hpp"
 
+#include "plinth/config/shared/errors/errors.hpp"
+#include "plinth/config/util/path.hpp"
+#include "plinth/config/util/url_check.hpp"
+#include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
+
 namespace sorrel::plinth::v3_4_experimental {
 
-Report ClevisCustom::Validate(const ContextPath&) const { return {}; }
-Report Tang::Validate(const ContextPath&) const { return {}; }
-bool Clevis::IsPresent() const { return false; }
-Report Luks::Validate(const ContextPath&, const util::Rules&) const { return {}; }
+namespace {
+
+// What the volume header has room for.
+constexpr size_t kMaxLuksLabel = 47;
+
+Status Err(std::string_view message) { return Error(std::string(message)); }
+
+bool IsKnownPin(std::string_view pin) { return pin == "tang" || pin == "tpm2" || pin == "sss"; }
+
+// Key servers, the TPM or a threshold: every way of unlocking but a custom pin.
+bool HasStandardUnlock(const Clevis& c) {
+  return !c.Tang.empty() || c.Tpm2 == true || c.Threshold.value_or(0) != 0;
+}
+
+}  // namespace
+
+Report validateLuks(const ContextPath& path, const LuksFacts& l,
+                    const util::URLCheckOptions& urls) {
+  Report r;
+  // The name becomes a file below /dev/mapper.
+  if (l.Name.find('/') != std::string::npos) {
+    r.AddOnError(path.Append("name"), Err(errors::ErrLuksNameHasSlash));
+  }
+  if (l.Label && l.Label->size() > kMaxLuksLabel) {
+    r.AddOnError(path.Append("label"), Err(errors::ErrLuksLabelTooLong));
+  }
+  if (!NonEmpty(l.Device)) {
+    r.AddOnError(path.Append("device"), Err(errors::ErrDiskDeviceRequired));
+  } else {
+    r.AddOnError(path.Append("device"), util::validatePath(*l.Device));
+  }
+  // A custom pin is the whole unlocking policy; it cannot be combined.
+  if (l.ClevisConflict) r.AddOnError(path.Append("clevis"), Err(errors::ErrClevisCustomConflict));
+  // The key file is also checked as a resource at its own path; this finding
+  // says which use of the source is wrong.
+  if (NonEmpty(l.KeyFileSource) && util::validateURL(*l.KeyFileSource, urls)) {
+    r.AddOnError(path.Append("keyFile"), Err(errors::ErrKeyFileSourceInvalid));
+  }
+  return r;
+}
+
+Report ClevisCustom::Validate(const ContextPath& path) const {
+  Report r;
+  bool used = NonEmpty(Pin) || NonEmpty(Config) || NeedsNetwork == true;
+  if (!used) return r;
+  if (!NonEmpty(Pin)) {
+    r.AddOnError(path.Append("pin"), Err(errors::ErrClevisPinMissing));
+  } else if (!IsKnownPin(*Pin)) {
+    r.AddOnError(path.Append("pin"), Err(errors::ErrClevisPinUnsupported));
+  }
+  if (!NonEmpty(Config)) r.AddOnError(path.Append("config"), Err(errors::ErrClevisConfigMissing));
+  return r;
+}
+
+Report Tang::Validate(const ContextPath& path) const {
+  Report r;
+  r.AddOnError(path.Append("url"), util::validateTangURL(URL));
+  if (!NonEmpty(Thumbprint)) {
+    r.AddOnError(path.Append("thumbprint"), Err(errors::ErrTangThumbprintRequired));
+  }
+  return r;
+}
+
+bool Clevis::IsPresent() const { return NonEmpty(Custom.Pin) || HasStandardUnlock(*this); }
+
+Report Luks::Validate(const ContextPath& path, const util::Rules& rules) const {
+  bool conflict = NonEmpty(Clevis.Custom.Pin) && HasStandardUnlock(Clevis);
+  return validateLuks(path, {Device, KeyFile.Source, Label, Name, conflict}, rules.URLs);
+}
 
 }  // namespace sorrel::plinth::v3_4_experimental
