@@ -1,5 +1,6 @@
 #include "plinth/config/v3_4_experimental/types/disk.hpp"
 
+#include <algorithm>
 #include <memory_resource>
 #include <unordered_set>
 #include <vector>
@@ -47,10 +48,64 @@ std::optional<size_t> FindRepeatedNumber(std::span<const PartitionFacts> partiti
   return std::nullopt;
 }
 
+// Whether some other placed extent overlaps `p1`, asked from p1's side:
+// one of them holds p1's start or p1's end, or one lies strictly inside it.
+// The first two are point queries against the well-formed extents (start no
+// later than end), counted from their sorted starts and ends; the third asks
+// whether any extent starting after p1 ends before it, the least end among
+// the extents sorted by start. Each question costs a binary search, so a
+// table of any length is searched in n log n rather than pair by pair.
+class OverlapIndex {
+ public:
+  OverlapIndex(std::span<const Extent> placed, std::pmr::memory_resource* arena)
+      : starts_(arena), ends_(arena), by_start_(arena), least_end_after_(arena) {
+    for (const Extent& e : placed) {
+      if (e.start <= e.end) {
+        starts_.push_back(e.start);
+        ends_.push_back(e.end);
+      }
+      by_start_.push_back(e.start);
+    }
+    std::sort(starts_.begin(), starts_.end());
+    std::sort(ends_.begin(), ends_.end());
+    std::pmr::vector<const Extent*> order(arena);
+    order.reserve(placed.size());
+    for (const Extent& e : placed) order.push_back(&e);
+    std::sort(order.begin(), order.end(),
+              [](const Extent* a, const Extent* b) { return a->start < b->start; });
+    std::sort(by_start_.begin(), by_start_.end());
+    least_end_after_.resize(order.size());
+    for (size_t k = order.size(); k-- > 0;) {
+      least_end_after_[k] =
+          k + 1 < order.size() ? std::min(order[k]->end, least_end_after_[k + 1]) : order[k]->end;
+    }
+  }
+
+  bool OverlapsAnother(const Extent& p1) const {
+    const int own = p1.start <= p1.end ? 1 : 0;  // a well-formed p1 holds its own ends
+    if (Holding(p1.start) > own || Holding(p1.end) > own) return true;
+    auto after = std::upper_bound(by_start_.begin(), by_start_.end(), p1.start);
+    if (after == by_start_.end()) return false;
+    return least_end_after_[static_cast<size_t>(after - by_start_.begin())] < p1.end;
+  }
+
+ private:
+  // How many well-formed extents hold `x`: those starting no later than x,
+  // less those that end before it.
+  int64_t Holding(Wide x) const {
+    auto started = std::upper_bound(starts_.begin(), starts_.end(), x) - starts_.begin();
+    auto ended = std::lower_bound(ends_.begin(), ends_.end(), x) - ends_.begin();
+    return static_cast<int64_t>(started - ended);
+  }
+
+  std::pmr::vector<Wide> starts_, ends_;  // of the well-formed extents
+  std::pmr::vector<Wide> by_start_;       // every start, sorted
+  std::pmr::vector<Wide> least_end_after_;
+};
+
 // The index of p2 in the first overlapping pair (p1, p2), p1 in list order
 // and p2 in list order for each p1. Partitions without a placed extent (no
 // start or size, or start 0, which lets the partitioner choose) take no part.
-// Pairwise: a partition table holds at most a few hundred entries.
 std::optional<size_t> FindOverlap(std::span<const PartitionFacts> partitions,
                                   std::pmr::memory_resource* arena) {
   std::pmr::vector<Extent> placed(arena);
@@ -62,7 +117,10 @@ std::optional<size_t> FindOverlap(std::span<const PartitionFacts> partitions,
     Wide end = *p.SizeMiB == 0 ? start : start + *p.SizeMiB - 1;
     placed.push_back({j, start, end});
   }
+  if (placed.size() < 2) return std::nullopt;
+  const OverlapIndex index(placed, arena);
   for (const Extent& p1 : placed) {
+    if (!index.OverlapsAnother(p1)) continue;
     for (const Extent& p2 : placed) {
       if (p1.index != p2.index && Overlap(p1, p2)) return p2.index;
     }

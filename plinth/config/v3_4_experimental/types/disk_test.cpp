@@ -200,6 +200,61 @@ TEST(DiskTest, OverlapIsExactAtTheEdgesOfSixtyFourBits) {
   }
 }
 
+// The overlap search answers as the pairwise search in list order would,
+// negative sizes and repeated extents included, however it gets there.
+TEST(DiskTest, OverlapAgreesWithThePairwiseOrder) {
+  using Extents = std::vector<std::pair<std::optional<int64_t>, std::optional<int64_t>>>;
+  auto pairwise = [](const Extents& extents) {
+    struct E {
+      int index;
+      int64_t start, end;
+    };
+    std::vector<E> placed;
+    for (size_t j = 0; j < extents.size(); ++j) {
+      auto [start, size] = extents[j];
+      if (!start || !size || *start == 0) continue;
+      placed.push_back({static_cast<int>(j), *start, *size == 0 ? *start : *start + *size - 1});
+    }
+    for (const E& p1 : placed) {
+      for (const E& p2 : placed) {
+        if (p1.index == p2.index) continue;
+        if ((p2.start <= p1.start && p1.start <= p2.end) ||
+            (p2.start <= p1.end && p1.end <= p2.end) || (p1.start < p2.start && p2.end < p1.end)) {
+          return p2.index;
+        }
+      }
+    }
+    return -1;
+  };
+  uint64_t seed = 42;
+  auto next = [&](int64_t lo, int64_t hi) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return lo + static_cast<int64_t>((seed >> 33) % static_cast<uint64_t>(hi - lo + 1));
+  };
+  for (int round = 0; round < 2000; ++round) {
+    Extents extents;
+    const int n = static_cast<int>(next(0, 7));
+    for (int i = 0; i < n; ++i) {
+      std::optional<int64_t> start, size;
+      if (next(0, 9) != 0) start = next(-3, 40);
+      if (next(0, 9) != 0) size = next(-8, 15);
+      extents.push_back({start, size});
+    }
+    const int want = pairwise(extents);
+    SCOPED_TRACE(round);
+    EXPECT_EQ(WalkExtents(extents), OverlapAt(want));
+  }
+}
+
+// A long table is searched without comparing every pair.
+TEST(DiskTest, OverlapInALongTable) {
+  std::vector<std::pair<std::optional<int64_t>, std::optional<int64_t>>> extents;
+  for (int64_t i = 0; i < 100000; ++i) extents.push_back({1 + 10 * i, 10});
+  EXPECT_EQ(WalkExtents(extents), "");
+  extents.push_back({5, 1});  // inside the first
+  EXPECT_EQ(WalkExtents(extents), OverlapAt(100000));
+}
+
 TEST(DiskTest, SearchesAcrossPartitions) {
   const std::string at = "error at $.storage.disks.0";
   const std::string collide = ": partition numbers collide\n";
