@@ -5,9 +5,9 @@
 #include "plinth/config/util/url.hpp"
 
 namespace sorrel::plinth::util {
-namespace {
 
-Error Err(std::string_view message) { return Error(std::string(message)); }
+using errors::Err;
+namespace {
 
 bool IsHTTP(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
 

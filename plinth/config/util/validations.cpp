@@ -5,9 +5,9 @@
 #include "plinth/config/shared/errors/errors.hpp"
 
 namespace sorrel::plinth::util {
-namespace {
 
-Error Err(std::string_view message) { return Error(std::string(message)); }
+using errors::Err;
+namespace {
 
 bool IsHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

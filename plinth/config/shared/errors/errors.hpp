@@ -3,14 +3,20 @@
 // Checks of the output records raise these texts rather than spelling them, so
 // that the wording a user sees lives in one place:
 //
-//   r.AddOnError(path.Append("mode"), Error(std::string(errors::ErrModeIllegal)));
+//   r.AddOnError(path.Append("mode"), errors::Err(errors::ErrModeIllegal));
 //
 // Every message is an error except `WarnProxyInsecure`, which is a warning.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "support/error.hpp"
+
 namespace sorrel::plinth::errors {
+
+// One of these messages as an error value: r.AddOnError(at, Err(ErrModeIllegal)).
+inline Error Err(std::string_view message) { return Error(std::string(message)); }
 
 // Top section and resources.
 inline constexpr std::string_view ErrConfigVersionUnparsable =

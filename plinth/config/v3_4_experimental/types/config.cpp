@@ -4,9 +4,9 @@
 #include "plinth/config/util/url_check.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
-namespace {
 
-Error Err(std::string_view message) { return Error(std::string(message)); }
+using errors::Err;
+namespace {
 
 // A config to merge, a replacement or a certificate authority is useless
 // without somewhere to fetch it from, unlike a file's contents, which may

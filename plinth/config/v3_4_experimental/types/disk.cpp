@@ -12,6 +12,8 @@
 
 namespace sorrel::plinth::v3_4_experimental {
 
+using errors::Err;
+
 namespace {
 
 // Start + size - 1 spans 65 bits for 64-bit operands, so extents are
@@ -19,8 +21,6 @@ namespace {
 __extension__ typedef __int128 Wide;
 
 constexpr size_t kMaxPartitionLabel = 36;
-
-Status Err(std::string_view message) { return Error(std::string(message)); }
 
 // The MiBs a partition takes, first and last included.
 struct Extent {
@@ -59,26 +59,23 @@ class OverlapIndex {
  public:
   OverlapIndex(std::span<const Extent> placed, std::pmr::memory_resource* arena)
       : starts_(arena), ends_(arena), by_start_(arena), least_end_after_(arena) {
-    for (const Extent& e : placed) {
+    std::pmr::vector<Extent> sorted(placed.begin(), placed.end(), arena);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    by_start_.resize(sorted.size());
+    least_end_after_.resize(sorted.size());
+    for (size_t k = sorted.size(); k-- > 0;) {
+      const Extent& e = sorted[k];
+      by_start_[k] = e.start;
+      least_end_after_[k] =
+          k + 1 < sorted.size() ? std::min(e.end, least_end_after_[k + 1]) : e.end;
       if (e.start <= e.end) {
-        starts_.push_back(e.start);
+        starts_.push_back(e.start);  // already in descending order
         ends_.push_back(e.end);
       }
-      by_start_.push_back(e.start);
     }
-    std::sort(starts_.begin(), starts_.end());
+    std::reverse(starts_.begin(), starts_.end());
     std::sort(ends_.begin(), ends_.end());
-    std::pmr::vector<const Extent*> order(arena);
-    order.reserve(placed.size());
-    for (const Extent& e : placed) order.push_back(&e);
-    std::sort(order.begin(), order.end(),
-              [](const Extent* a, const Extent* b) { return a->start < b->start; });
-    std::sort(by_start_.begin(), by_start_.end());
-    least_end_after_.resize(order.size());
-    for (size_t k = order.size(); k-- > 0;) {
-      least_end_after_[k] =
-          k + 1 < order.size() ? std::min(order[k]->end, least_end_after_[k + 1]) : order[k]->end;
-    }
   }
 
   bool OverlapsAnother(const Extent& p1) const {

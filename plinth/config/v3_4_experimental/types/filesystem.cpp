@@ -8,9 +8,9 @@
 
 namespace sorrel::plinth::v3_4_experimental {
 
-namespace {
+using errors::Err;
 
-Status Err(std::string_view message) { return Error(std::string(message)); }
+namespace {
 
 struct LabelLimit {
   std::string_view format;
@@ -45,7 +45,8 @@ Status validateLabel(const FilesystemFacts& f) {
   if (!NonEmpty(f.Format)) return Err(errors::ErrFilesystemLabelWithoutFormat);
   for (const LabelLimit& limit : kLabelLimits) {
     if (*f.Format == limit.format) {
-      return f.Label->size() > limit.bytes ? Err(limit.message) : std::nullopt;
+      if (f.Label->size() > limit.bytes) return Err(limit.message);
+      return std::nullopt;
     }
   }
   return std::nullopt;

@@ -7,12 +7,12 @@
 
 namespace sorrel::plinth::v3_4_experimental {
 
+using errors::Err;
+
 namespace {
 
 // What the volume header has room for.
 constexpr size_t kMaxLuksLabel = 47;
-
-Status Err(std::string_view message) { return Error(std::string(message)); }
 
 bool IsKnownPin(std::string_view pin) { return pin == "tang" || pin == "tpm2" || pin == "sss"; }
 

@@ -4,6 +4,8 @@
 #include "plinth/config/util/validations.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
+
+using errors::Err;
 namespace {
 
 // An owner is named one way: a number and a name could disagree. A present
@@ -12,7 +14,7 @@ Report validateIDorName(const ContextPath& path, const std::optional<int64_t>& i
                         const std::optional<std::string>& name) {
   Report r;
   if (id && name && !name->empty()) {
-    r.AddOnError(path, Error(std::string(errors::ErrIDAndNameBothSet)));
+    r.AddOnError(path, Err(errors::ErrIDAndNameBothSet));
   }
   return r;
 }
@@ -44,7 +46,7 @@ Report File::Validate(const ContextPath& path) const {
   // Without a source an existing file would silently become an empty one;
   // asking for that takes an explicit empty source.
   if (Overwrite.value_or(false) && !Contents.Source) {
-    r.AddOnError(path.Append("overwrite"), Error(std::string(errors::ErrOverwriteWithoutSource)));
+    r.AddOnError(path.Append("overwrite"), Err(errors::ErrOverwriteWithoutSource));
   }
   return r;
 }

@@ -6,9 +6,9 @@
 
 namespace sorrel::plinth::v3_4_experimental {
 
-namespace {
+using errors::Err;
 
-Status Err(std::string_view message) { return Error(std::string(message)); }
+namespace {
 
 // Levels without redundancy, in every spelling the array tool takes: they
 // have no use for spare devices.

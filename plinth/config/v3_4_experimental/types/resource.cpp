@@ -4,9 +4,9 @@
 #include "plinth/config/util/url_check.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
-namespace {
 
-Error Err(std::string_view message) { return Error(std::string(message)); }
+using errors::Err;
+namespace {
 
 // The characters a header name may hold (an HTTP token).
 bool IsTokenChar(unsigned char c) {

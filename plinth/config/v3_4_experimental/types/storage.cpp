@@ -12,6 +12,8 @@
 #include "plinth/config/util/path.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
+
+using errors::Err;
 namespace {
 
 // What the config-wide checks need of a link, apart from the record, so
@@ -104,7 +106,7 @@ class LinkIndex {
 };
 
 void AddTimes(Report& r, size_t times, const ContextPath& path, std::string_view message) {
-  for (size_t i = 0; i < times; ++i) r.AddOnError(path, Error(std::string(message)));
+  for (size_t i = 0; i < times; ++i) r.AddOnError(path, Err(message));
 }
 
 // The checks that need more than one node: nodes that the config would
@@ -140,7 +142,7 @@ Report ValidateNodesAndLinks(const ContextPath& path, std::span<const std::strin
     if (size_t n = index.LinksAbove(link.Path)) AddTimes(r, n, at(), errors::ErrLinkPathHasLink);
     const std::string_view target = link.Target.value_or("");
     if (target.empty() && target_required) {
-      r.AddOnError(at().Append("target"), Error(std::string(errors::ErrLinkTargetRequired)));
+      r.AddOnError(at().Append("target"), Err(errors::ErrLinkTargetRequired));
       continue;
     }
     if (!link.Hard) continue;
