@@ -208,6 +208,7 @@ struct TypeDesc {
   bool (*list_present)(const void*) = nullptr;
   void (*list_set_present)(void*, bool) = nullptr;
   void (*assign)(void* dst, const void* src) = nullptr;  // copy a whole value of this kind
+  void (*move_assign)(void* dst, void* src) = nullptr;   // move it, leaving `src` valid but unspecified
   void* (*create)() = nullptr;                           // a new default value, heap-allocated
   void (*destroy)(void*) = nullptr;                      // deletes what `create` made
 
@@ -287,6 +288,9 @@ TypeDesc MakeTypeDesc() {
   TypeDesc d{};
   d.assign = [](void* dst, const void* src) {
     *static_cast<T*>(dst) = *static_cast<const T*>(src);
+  };
+  d.move_assign = [](void* dst, void* src) {
+    *static_cast<T*>(dst) = std::move(*static_cast<T*>(src));
   };
   d.create = []() -> void* { return new T(); };
   d.destroy = [](void* p) { delete static_cast<T*>(p); };

@@ -1,0 +1,105 @@
+// PathTable: the paths of one translation run, interned.
+//
+// A translation run records tens of thousands of source-to-output pairs of
+// paths, and most paths share almost all of their steps with others
+// ($.storage.files.7.path and $.storage.files.7.mode). So a path is stored
+// once, as a 32-bit node: its parent node plus one step (a key or a list
+// index). Building a path one step further costs a hash look-up, comparing
+// two paths is comparing two integers, and nothing is copied.
+//
+//   PathTable t;
+//   PathId files = t.Child(t.Child(kRoot, "storage"), "files");
+//   PathId path = t.Child(t.Index(files, 0), "path");
+//   t.String(path);                         // "$.storage.files.0.path"
+//   t.ToPath(path, "json");                 // the ContextPath, for reports
+//   t.Find(MakePath("json", "storage"));    // the node, if interned; never adds
+//
+// Nodes carry no tag: the source and the output of a translation mostly use
+// the same keys, and sharing the node of $.storage.files.0.path between both
+// sides is half the saving. Steps compare by kind and value, so an index 0
+// and a key "0" are different steps (their texts coincide).
+//
+// The table only grows; a node, once made, keeps its meaning for the life of
+// the table, so any number of translation sets may share one table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/path/path.hpp"
+
+namespace sorrel::translate {
+
+using PathId = uint32_t;
+inline constexpr PathId kRoot = 0;  // the empty path, "$"
+
+class PathTable {
+ public:
+  PathTable();
+
+  // The node one step below `parent`, made on first use.
+  PathId Child(PathId parent, std::string_view key);
+  PathId Index(PathId parent, int64_t index);
+  // A step that names a mapping key itself (context::Key).
+  PathId KeyStep(PathId parent, std::string_view key);
+  PathId Step(PathId parent, const context::PathElement& element);
+  // Every element of `path` below `base`.
+  PathId Extend(PathId base, const context::ContextPath& path);
+  // The steps of `relative` (a node of `from`, which may be this table)
+  // below `base`.
+  PathId Graft(PathId base, const PathTable& from, PathId relative);
+
+  // The node of a path, or nothing when it was never made. Adds nothing.
+  std::optional<PathId> Find(const context::ContextPath& path) const;
+  std::optional<PathId> FindStep(PathId parent, const context::PathElement& element) const;
+
+  PathId Parent(PathId id) const { return nodes_[id].parent; }
+  size_t Depth(PathId id) const;
+  context::PathElement Element(PathId id) const;
+  bool IsAncestorOrSelf(PathId ancestor, PathId id) const;
+  // The steps of `id` below `ancestor`, which must be an ancestor or itself.
+  std::vector<PathId> StepsBelow(PathId ancestor, PathId id) const;
+
+  context::ContextPath ToPath(PathId id, std::string tag) const;
+  // "$" and each step after a ".", as ContextPath::String writes it.
+  std::string String(PathId id) const;
+  void AppendString(std::string& out, PathId id) const;
+
+  size_t size() const { return nodes_.size(); }
+  // Bytes held by the table (for the benchmarks' memory figures).
+  size_t MemoryBytes() const;
+
+ private:
+  enum StepKind : uint32_t { kText = 0, kIndex = 1, kKey = 2 };
+  static constexpr uint32_t kKindShift = 30;
+  static constexpr uint32_t kValueMask = (1u << kKindShift) - 1;
+
+  struct Node {
+    PathId parent;
+    uint32_t step;  // kind in the top two bits; a key id or an index below
+  };
+
+  PathId Intern(PathId parent, uint32_t step);
+  std::optional<PathId> Lookup(PathId parent, uint32_t step) const;
+  uint32_t KeyId(std::string_view key);
+  std::optional<uint32_t> FindKeyId(std::string_view key) const;
+  static uint64_t HashStep(PathId parent, uint32_t step);
+  void GrowNodes();
+  void GrowKeys();
+  void AppendStep(std::string& out, uint32_t step) const;
+
+  std::vector<Node> nodes_;
+  // Open addressing over node ids (0 is the root, never stored, so it marks
+  // an empty slot); the key of a slot is read back from nodes_.
+  std::vector<PathId> slots_;
+  // Interned key texts: the bytes in one arena, each key an (offset, size).
+  std::string key_bytes_;
+  std::vector<std::pair<uint32_t, uint32_t>> keys_;
+  std::vector<uint32_t> key_slots_;  // key id + 1; 0 marks an empty slot
+};
+
+}  // namespace sorrel::translate

@@ -1,0 +1,73 @@
+#include "translate/path_table.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorrel::translate {
+namespace {
+
+using context::ContextPath;
+using context::Key;
+using context::MakePath;
+
+TEST(PathTable, StepsAreInternedOnceAndReadBack) {
+  PathTable t;
+  PathId files = t.Child(t.Child(kRoot, "storage"), "files");
+  PathId path = t.Child(t.Index(files, 0), "path");
+  EXPECT_EQ(t.Child(t.Index(t.Child(t.Child(kRoot, "storage"), "files"), 0), "path"), path);
+  EXPECT_EQ(t.String(path), "$.storage.files.0.path");
+  EXPECT_EQ(t.String(kRoot), "$");
+  EXPECT_EQ(t.ToPath(path, "json"), MakePath("json", "storage", "files", int64_t{0}, "path"));
+  EXPECT_EQ(t.Depth(path), 4u);
+  EXPECT_TRUE(t.IsAncestorOrSelf(files, path));
+  EXPECT_FALSE(t.IsAncestorOrSelf(path, files));
+}
+
+TEST(PathTable, StepKindsStayApartWhereTheirTextsMeet) {
+  PathTable t;
+  PathId index = t.Index(kRoot, 0);
+  PathId text = t.Child(kRoot, "0");
+  PathId key = t.KeyStep(kRoot, "0");
+  EXPECT_NE(index, text);
+  EXPECT_NE(text, key);
+  EXPECT_EQ(t.String(index), t.String(text));
+  EXPECT_EQ(t.ToPath(key, "yaml"), ContextPath("yaml", {Key{"0"}}));
+  EXPECT_EQ(t.Find(ContextPath("json", {int64_t{0}})), index);
+  EXPECT_EQ(t.Find(ContextPath("json", {std::string("0")})), text);
+}
+
+TEST(PathTable, FindAddsNothing) {
+  PathTable t;
+  t.Child(kRoot, "storage");
+  size_t before = t.size();
+  EXPECT_FALSE(t.Find(MakePath("json", "storage", "files")));
+  EXPECT_FALSE(t.Find(MakePath("json", "nowhere")));
+  EXPECT_FALSE(t.Find(MakePath("json", int64_t{-1})));
+  EXPECT_EQ(t.size(), before);
+  EXPECT_EQ(t.Find(ContextPath("json")), kRoot);
+}
+
+TEST(PathTable, GraftCopiesStepsFromAnotherTableAndDeepPaths) {
+  PathTable a, b;
+  PathId deep = kRoot;
+  for (int i = 0; i < 100; ++i) deep = i % 2 ? a.Index(deep, i) : a.Child(deep, "k" + std::to_string(i));
+  PathId base = b.Child(kRoot, "spec");
+  PathId grafted = b.Graft(base, a, deep);
+  EXPECT_EQ(b.String(grafted), "$.spec" + a.String(deep).substr(1));
+  EXPECT_EQ(b.Graft(kRoot, b, grafted), grafted);
+  PathId x = a.Child(kRoot, "x"), y = a.Child(kRoot, "y");
+  PathId xy = a.Graft(x, a, y);
+  EXPECT_EQ(a.Find(MakePath("", "x", "y")), xy);
+}
+
+TEST(PathTable, ManyNodesKeepTheirIdentity) {
+  PathTable t;
+  std::vector<PathId> ids;
+  for (int i = 0; i < 50000; ++i) ids.push_back(t.Child(t.Index(kRoot, i), i % 3 ? "path" : "mode"));
+  for (int i = 0; i < 50000; ++i) {
+    ASSERT_EQ(t.Child(t.Index(kRoot, i), i % 3 ? "path" : "mode"), ids[i]);
+  }
+  EXPECT_EQ(t.String(ids[49999]), "$.49999.path");
+}
+
+}  // namespace
+}  // namespace sorrel::translate

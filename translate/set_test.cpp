@@ -1,0 +1,135 @@
+#include "translate/set.hpp"
+
+#include <gtest/gtest.h>
+
+#include "record/testing/test_records.hpp"
+
+namespace sorrel::translate {
+namespace {
+
+using context::ContextPath;
+using context::MakePath;
+using record::testing::Root;
+
+std::vector<std::string> Lines(const TranslationSet& set) {
+  std::vector<std::string> out;
+  for (const Translation& t : set.Translations()) {
+    out.push_back(t.From.String() + " -> " + t.To.String());
+  }
+  return out;
+}
+
+TEST(TranslationSet, LaterAdditionReplacesTheSourceOfAPlace) {
+  TranslationSet ts("yaml", "json");
+  ts.AddTranslation(MakePath("yaml", "a"), MakePath("json", "x"));
+  ts.AddTranslation(MakePath("yaml", "b"), MakePath("json", "x"));
+  EXPECT_EQ(Lines(ts), std::vector<std::string>{"$.b -> $.x"});
+  auto found = ts.Lookup(MakePath("json", "x"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->From, MakePath("yaml", "b"));
+  EXPECT_EQ(found->To, MakePath("json", "x"));
+  EXPECT_FALSE(ts.Lookup(MakePath("json", "y")));
+  EXPECT_FALSE(ts.Lookup(MakePath("json", "b")));  // a node that is only a source
+}
+
+TEST(TranslationSet, ShiftsAndDescents) {
+  TranslationSet ts("yaml", "json");
+  ts.AddTranslation(MakePath("yaml", "path"), MakePath("json", "path"));
+  EXPECT_EQ(Lines(ts.Prefix("files")), std::vector<std::string>{"$.files.path -> $.files.path"});
+  EXPECT_EQ(Lines(ts), std::vector<std::string>{"$.path -> $.path"});  // unchanged
+
+  TranslationSet args("yaml", "json");
+  args.AddTranslation(MakePath("yaml", "should_exist", int64_t{0}), MakePath("json", "shouldExist", int64_t{0}));
+  TranslationSet main("yaml", "json");
+  main.MergeP2("kernel_arguments", "kernelArguments", args);
+  EXPECT_EQ(Lines(main), std::vector<std::string>{
+                             "$.kernel_arguments.should_exist.0 -> $.kernelArguments.shouldExist.0"});
+  main.MergeP("x", args);  // another table: the paths are copied over
+  EXPECT_EQ(main.size(), 2u);
+  EXPECT_TRUE(main.Lookup(MakePath("json", "x", "shouldExist", int64_t{0})));
+
+  TranslationSet wide("yaml", "json");
+  wide.AddTranslation(MakePath("yaml", "ignition"), MakePath("json", "spec", "config"));
+  wide.AddTranslation(MakePath("yaml", "storage", "files"), MakePath("json", "spec", "config", "storage", "files"));
+  wide.AddTranslation(MakePath("yaml", "metadata"), MakePath("json", "metadata"));
+  wide.AddTranslation(MakePath("yaml", "fips"), MakePath("json", "spec", "fips"));
+  EXPECT_EQ(Lines(wide.Descend(MakePath("json", "spec", "config"))),
+            (std::vector<std::string>{"$.ignition -> $", "$.storage.files -> $.storage.files"}));
+  EXPECT_TRUE(wide.Descend(MakePath("json", "nowhere")).empty());
+  EXPECT_EQ(wide.PrefixPaths(MakePath("yaml", "a"), MakePath("json", "b", int64_t{1}))
+                .Lookup(MakePath("json", "b", int64_t{1}, "metadata"))
+                ->From,
+            MakePath("yaml", "a", "metadata"));
+}
+
+TEST(TranslationSet, CommonSourceCoversEveryPathEmptyOnesIncluded) {
+  TranslationSet ts("yaml", "json");
+  Root generated;  // every field empty
+  generated.Storage.Files.emplace_back();
+  ts.AddFromCommonSource(MakePath("yaml", "boot_device"), MakePath("json", "x"), record::Ref(generated));
+  std::vector<std::string> lines = Lines(ts);
+  for (const char* want : {"$.boot_device -> $.x", "$.boot_device -> $.x.version",
+                           "$.boot_device -> $.x.storage.files.0.path",
+                           "$.boot_device -> $.x.storage.files.0.contents.source",
+                           "$.boot_device -> $.x.storage.files.0", "$.boot_device -> $.x.enabled"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+  }
+  // An absent optional has no paths of its own; its key is still a field.
+  EXPECT_TRUE(ts.Lookup(MakePath("json", "x", "meta")));
+  EXPECT_FALSE(ts.Lookup(MakePath("json", "x", "meta", "name")));
+}
+
+TEST(TranslationSet, CoverageListsUncoveredNonEmptyPlacesInWalkOrder) {
+  Root out;
+  out.Version = "3.4.0";
+  out.Labels.set_present();  // present but empty: a place of its own
+  out.Storage.Files.emplace_back();
+  out.Storage.Files[0].Path = "/a";
+  TranslationSet ts("yaml", "json");
+  ts.AddTranslation(MakePath("yaml", "version"), MakePath("json", "version"));
+  Status err = ts.DebugVerifyCoverage(record::Ref(out));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text,
+            "Missing paths in TranslationSet:\n$.storage.files.0.path\n$.storage.files.0\n"
+            "$.storage.files\n$.storage\n$.labels\n");
+  for (const char* p : {"storage.files.0.path", "storage.files.0", "storage.files", "storage", "labels"}) {
+    ContextPath to("json");
+    for (std::string_view rest = p; !rest.empty();) {
+      size_t dot = rest.find('.');
+      std::string step(rest.substr(0, dot));
+      if (step == "0") {
+        to.Path.push_back(int64_t{0});
+      } else {
+        to.Path.push_back(step);
+      }
+      rest = dot == std::string_view::npos ? "" : rest.substr(dot + 1);
+    }
+    ts.AddTranslation(MakePath("yaml", "x"), to);
+  }
+  EXPECT_FALSE(ts.DebugVerifyCoverage(record::Ref(out)));
+  out.Labels.set_present(false);  // absent: nothing to cover
+  EXPECT_FALSE(ts.DebugVerifyCoverage(record::Ref(out)));
+}
+
+TEST(TranslationSet, DebugTextIsSortedByOutputPath) {
+  TranslationSet ts("yaml", "json");
+  EXPECT_EQ(ts.String(), "TranslationSet: yaml \u2192 json\n");
+  ts.AddTranslation(MakePath("yaml", "storage", "files", int64_t{0}, "path"),
+                    MakePath("json", "storage", "files", int64_t{0}, "path"));
+  ts.AddTranslation(MakePath("yaml", "version"), MakePath("json", "plinth", "version"));
+  EXPECT_EQ(ts.String(),
+            "TranslationSet: yaml \u2192 json\n"
+            "$.version \u2192 $.plinth.version\n"
+            "$.storage.files.0.path \u2192 $.storage.files.0.path\n");
+}
+
+TEST(TranslationSet, PrefixReportPutsTheElementInFront) {
+  context::Report r;
+  r.AddOnError(MakePath("yaml", "mode"), Error("bad"));
+  context::Report shifted = PrefixReport(r, int64_t{2});
+  EXPECT_EQ(shifted.Entries[0].Context, MakePath("yaml", int64_t{2}, "mode"));
+  EXPECT_EQ(r.Entries[0].Context, MakePath("yaml", "mode"));
+}
+
+}  // namespace
+}  // namespace sorrel::translate

@@ -1,0 +1,206 @@
+// The generic translator: copies a Sorrel record tree into the Plinth record
+// tree of the same shape, field by field, and records a translation for every
+// place it fills.
+//
+//   Translator tr("yaml", "json", options);
+//   tr.AddCustomTranslator(translateFile);   // where the two schemas differ
+//   Frame top(set);                          // the root of `set`
+//   MergeP2(tr, top, "kernel_arguments", in.KernelArguments, "kernelArguments", out.KernelArguments);
+//   top.Add({"version"}, {"plinth", "version"});
+//
+// Records pair when their short kind names are equal and every source field
+// (but those marked auto_skip) has an output field of the same declared name,
+// directly or through an embedded record, whose kind pairs with it in turn;
+// scalars pair with scalars of the same kind, optionals and lists with
+// optionals and lists whose contents pair. What pairs is worked out once per
+// pair of kinds and kept, so translating a value looks nothing up by name.
+//
+// Custom translators take over for an exact pair of kinds (the first one
+// registered wins). One is a function
+//
+//   void translateFile(const src::File& from, out::File& to, const Options& options, Frame& f);
+//
+// that writes its output in place and records its translations through the
+// Frame it is given: `f` stands at the source value and the output value, so
+// `f.Add({"contents", "inline"}, {"contents", "source"})` records a pair of
+// places below them, and Prefixed/MergeP2 with `f` translate one field at a
+// time into the caller's set. Nothing is shifted afterwards: paths are built
+// where they end up. Its findings go into `f.report`, relative to its source
+// value, and reach the caller's report re-based onto the source path.
+//
+// Translate() itself starts a fresh set and report at the empty paths, as the
+// other helpers do when they are called without a Frame.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "context/path/path.hpp"
+#include "context/report/report.hpp"
+#include "record/record.hpp"
+#include "translate/set.hpp"
+
+namespace sorrel::translate {
+
+// Where a translation stands: the set it adds to, and the nodes of the
+// source value and of the output value being translated.
+class Frame {
+ public:
+  explicit Frame(TranslationSet& set, PathId from = kRoot, PathId to = kRoot)
+      : set_(&set), from_(from), to_(to) {}
+
+  TranslationSet& set() const { return *set_; }
+  PathTable& table() const { return set_->Table(); }
+  PathId from() const { return from_; }
+  PathId to() const { return to_; }
+
+  // The nodes of places below the source and the output value.
+  PathId From(std::initializer_list<context::PathElement> steps) const;
+  PathId To(std::initializer_list<context::PathElement> steps) const;
+
+  // Records that the output place `to` below this frame came from the
+  // source place `from` below it.
+  void Add(std::initializer_list<context::PathElement> from,
+           std::initializer_list<context::PathElement> to) {
+    set_->Add(From(from), To(to));
+  }
+  void AddFromCommonSource(std::initializer_list<context::PathElement> common,
+                           std::initializer_list<context::PathElement> prefix,
+                           record::ConstValueRef generated) {
+    set_->AddFromCommonSource(From(common), To(prefix), generated);
+  }
+
+  // Findings, with paths relative to the source value.
+  context::Report report;
+
+ private:
+  TranslationSet* set_;
+  PathId from_;
+  PathId to_;
+};
+
+class Translator {
+ public:
+  template <typename Options>
+  Translator(std::string from_tag, std::string to_tag, Options options)
+      : Translator(std::move(from_tag), std::move(to_tag),
+                   std::make_shared<const std::any>(std::move(options))) {}
+
+  Translator(Translator&&) noexcept;
+  Translator& operator=(Translator&&) noexcept;
+  ~Translator();
+
+  const std::string& FromTag() const { return from_tag_; }
+  const std::string& ToTag() const { return to_tag_; }
+
+  template <typename From, typename To, typename Options>
+  void AddCustomTranslator(void (*fn)(const From&, To&, const Options&, Frame&)) {
+    const auto* options = std::any_cast<Options>(options_.get());
+    Register(record::TypeOf<From>(), record::TypeOf<To>(), options != nullptr,
+             [fn, keep = options_, options](const void* from, void* to, Frame& f) {
+               fn(*static_cast<const From*>(from), *static_cast<To*>(to), *options, f);
+             });
+  }
+
+  // Translates into a fresh set (with a table of its own) and report, from
+  // the empty paths.
+  template <typename From, typename To>
+  std::pair<TranslationSet, context::Report> Translate(const From& from, To& to) {
+    return TranslateRef(record::Ref(from), record::Ref(to));
+  }
+  std::pair<TranslationSet, context::Report> TranslateRef(record::ConstValueRef from,
+                                                          record::ValueRef to);
+
+  // Translates `from` into `to`, standing at the frame's nodes (the value
+  // itself is translated there, not below). Findings are added to `report`
+  // relative to the frame's source node.
+  void TranslateAt(const Frame& at, record::ConstValueRef from, record::ValueRef to,
+                   context::Report& report);
+
+ private:
+  struct Plan;
+  struct Custom {
+    const record::TypeDesc* from;
+    const record::TypeDesc* to;
+    std::function<void(const void*, void*, Frame&)> call;
+  };
+  struct PairHash {
+    size_t operator()(const std::pair<const record::TypeDesc*, const record::TypeDesc*>& p) const {
+      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+    }
+  };
+  class Walk;
+
+  Translator(std::string from_tag, std::string to_tag, std::shared_ptr<const std::any> options);
+  void Register(const record::TypeDesc* from, const record::TypeDesc* to, bool options_match,
+                std::function<void(const void*, void*, Frame&)> call);
+  const Plan* PlanFor(const record::TypeDesc* from, const record::TypeDesc* to);
+  const Plan* Build(const record::TypeDesc* from, const record::TypeDesc* to);
+
+  std::string from_tag_;
+  std::string to_tag_;
+  std::shared_ptr<const std::any> options_;
+  std::vector<Custom> customs_;
+  std::unordered_map<std::pair<const record::TypeDesc*, const record::TypeDesc*>,
+                     std::unique_ptr<Plan>, PairHash>
+      plans_;
+};
+
+// Translates `from` into `to` under `element` on both sides of the frame, and
+// adds the findings to the frame's report under `element`.
+template <typename From, typename To>
+void Prefixed(Translator& tr, Frame& f, const context::PathElement& element, const From& from,
+              To& to) {
+  Frame at(f.set(), f.table().Step(f.from(), element), f.table().Step(f.to(), element));
+  context::Report report;
+  tr.TranslateAt(at, record::Ref(from), record::Ref(to), report);
+  f.report.Merge(PrefixReport(report, element));
+}
+
+// The same where the source key and the output key are written differently.
+template <typename From, typename To>
+void MergeP2(Translator& tr, Frame& f, const context::PathElement& from_element, const From& from,
+             const context::PathElement& to_element, To& to) {
+  Frame at(f.set(), f.table().Step(f.from(), from_element), f.table().Step(f.to(), to_element));
+  context::Report report;
+  tr.TranslateAt(at, record::Ref(from), record::Ref(to), report);
+  f.report.Merge(PrefixReport(report, from_element));
+}
+
+template <typename From, typename To>
+void MergeP(Translator& tr, Frame& f, const context::PathElement& element, const From& from, To& to) {
+  Prefixed(tr, f, element, from, to);
+}
+
+// Without a frame: Translate, then the set and the report shifted under
+// `element`.
+template <typename From, typename To>
+std::pair<TranslationSet, context::Report> Prefixed(Translator& tr,
+                                                    const context::PathElement& element,
+                                                    const From& from, To& to) {
+  TranslationSet set(tr.FromTag(), tr.ToTag());
+  Frame top(set);
+  Prefixed(tr, top, element, from, to);
+  return {std::move(set), std::move(top.report)};
+}
+
+// Without a frame: Translate, then the set merged into `set` shifted under
+// the two elements, and the report appended to `report` under the source
+// element.
+template <typename From, typename To>
+void MergeP2(Translator& tr, TranslationSet& set, context::Report& report,
+             const context::PathElement& from_element, const From& from,
+             const context::PathElement& to_element, To& to) {
+  Frame top(set);
+  MergeP2(tr, top, from_element, from, to_element, to);
+  report.Merge(std::move(top.report));
+}
+
+}  // namespace sorrel::translate
