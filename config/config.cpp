@@ -22,7 +22,7 @@ struct commonFields {
 SORREL_DESCRIBE(commonFields, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"))
 
 struct Registry {
-  std::map<std::string, common::BytesTranslator> translators;
+  std::map<std::string, common::VariantTranslator> translators;
   std::vector<std::string> order;
 };
 
@@ -46,7 +46,7 @@ common::BytesResult Failure(std::string text) { return {"", {}, Error(std::move(
 }  // namespace
 
 void RegisterTranslator(const std::string& variant, const std::string& version,
-                        common::BytesTranslator translator) {
+                        common::VariantTranslator translator) {
   Registry& r = TheRegistry();
   std::string key = variant + "+" + version;
   if (r.translators.count(key)) Panic("tried to reregister existing translator");
@@ -54,7 +54,7 @@ void RegisterTranslator(const std::string& variant, const std::string& version,
   r.order.push_back(key);
 }
 
-Result<common::BytesTranslator> getTranslator(const std::string& variant,
+Result<common::VariantTranslator> getTranslator(const std::string& variant,
                                               const semver::Version& version) {
   const Registry& r = Filled();
   auto it = r.translators.find(variant + "+" + version.String());
@@ -71,8 +71,12 @@ common::BytesResult TranslateBytes(std::string_view input,
                                    const common::TranslateBytesOptions& options) {
   // Only the header is read here, leniently: every other key, and whatever
   // is below it, is the variant's business. Yet the whole first document
-  // must be well-formed YAML.
-  auto doc = context::yaml::Document::Load(input, {.check_nested_keys = false});
+  // must be well-formed YAML. It is loaded once, for the translator too, so
+  // the keys below the top are left to the variant's decoding (which
+  // refuses repeats and keys that are not texts) and the position tree
+  // (where a later pair replaces an earlier one).
+  auto doc = context::yaml::Document::Load(
+      input, {.check_nested_keys = false, .allow_repeated_keys = true});
   if (!doc) return Failure("Error unmarshaling yaml: " + doc.error().text);
   commonFields header;
   if (Status err = decode::Decode(*doc, header))
@@ -82,7 +86,7 @@ common::BytesResult TranslateBytes(std::string_view input,
   if (!version) return Failure(std::string(common::ErrVersionInvalid));
   auto translator = getTranslator(header.Variant, *version);
   if (!translator) return Failure(translator.error().text);
-  return (*translator)(input, options);
+  return (*translator)(common::Source{input, &*doc}, options);
 }
 
 }  // namespace sorrel::config

@@ -20,10 +20,10 @@ common::BytesResult TranslateBytes(std::string_view input, const common::Transla
 // Adds a registry entry under "variant+version" (the version already in its
 // normal form). Registering a key twice is a defect: it panics.
 void RegisterTranslator(const std::string& variant, const std::string& version,
-                        common::BytesTranslator translator);
+                        common::VariantTranslator translator);
 
 // The translator for a parsed version, or
 // "No translator exists for variant %s with version %s".
-Result<common::BytesTranslator> getTranslator(const std::string& variant, const semver::Version& version);
+Result<common::VariantTranslator> getTranslator(const std::string& variant, const semver::Version& version);
 
 }  // namespace sorrel::config

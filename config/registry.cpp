@@ -8,8 +8,8 @@ namespace {
 
 // Stands in for a variant version whose translator is not part of this build
 // yet: the dispatch finds it, and the translation fails with a plain error.
-common::BytesTranslator NotYetTranslatable(std::string variant, std::string version) {
-  return [variant, version](std::string_view, const common::TranslateBytesOptions&) {
+common::VariantTranslator NotYetTranslatable(std::string variant, std::string version) {
+  return [variant, version](const common::Source&, const common::TranslateBytesOptions&) {
     return common::BytesResult{
         "", {}, Error("translating variant " + variant + " version " + version + " is not supported yet")};
   };

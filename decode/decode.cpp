@@ -206,8 +206,15 @@ class Decoder {
   // A repeated key fails the decoding. Loading normally refuses it already;
   // a document loaded with repeats allowed is checked here, mapping by
   // mapping as it is decoded, with the loader's message.
+  // So is a key that is not a text, which such a document may also hold
+  // below its top level.
   Status UniqueKeys(DocNodeRef n) const {
     if (!check_keys_) return std::nullopt;
+    for (size_t i = 0; i < n.size(); ++i) {
+      if (n.key(i).kind() != NodeKind::Scalar) {
+        return Error(Where(n.key_as_written(i)) + "mapping keys must be scalars");
+      }
+    }
     return context::yaml::CheckUniqueKeys(n);
   }
 

@@ -15,6 +15,10 @@
 #include "context/report/report.hpp"
 #include "support/error.hpp"
 
+namespace sorrel::context::yaml {
+class Document;
+}
+
 namespace sorrel::config::common {
 
 struct TranslateOptions {
@@ -37,8 +41,20 @@ struct BytesResult {
   Status error;
 };
 
-// A byte-level translator as the registry holds it.
+// The byte-level translation as the command line calls it.
 using BytesTranslator = std::function<BytesResult(std::string_view input, const TranslateBytesOptions&)>;
+
+// A document as the dispatch hands it on: its bytes and, once loaded, its
+// node table, so that the header read, the decoding and the position tree
+// all work from one parse. Without a table the translator loads the bytes
+// itself.
+struct Source {
+  std::string_view bytes;
+  const context::yaml::Document* document = nullptr;
+};
+
+// A registered translator of one variant version.
+using VariantTranslator = std::function<BytesResult(const Source& input, const TranslateBytesOptions&)>;
 
 // The cluster platform's label naming the role of the machines a
 // MachineConfig applies to; also the start of ErrRoleLabelMissing.

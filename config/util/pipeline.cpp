@@ -1,0 +1,195 @@
+#include "config/util/pipeline.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "context/tree/tree.hpp"
+#include "context/validate/validate.hpp"
+#include "context/yaml/document.hpp"
+#include "decode/decode.hpp"
+#include "encoding/json/json_parse.hpp"
+#include "encoding/json/json_write.hpp"
+#include "encoding/yaml/yaml_emit.hpp"
+#include "support/panic.hpp"
+
+namespace sorrel::config::util {
+
+using context::Entry;
+using context::Report;
+using record::ConstValueRef;
+
+OperationTable::OperationTable(std::string_view root, const record::Rules& (*rules)(),
+                               std::vector<Operation> ops)
+    : root_(root), rules_(rules), ops_(std::move(ops)) {
+  for (size_t i = 0; i < ops_.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (ops_[i].name == ops_[j].name) {
+        Panic("operation " + std::string(ops_[i].name) + " of " + std::string(root_) +
+              " is bound twice. This is a bug, please file a report");
+      }
+    }
+  }
+  for (const Operation& op : ops_) {
+    if (!op.validated) continue;
+    const Operation* partner = Find(std::string(op.name) + "Unvalidated");
+    if (!partner || partner->validated || partner->output != op.output) {
+      Panic("operation " + std::string(op.name) + " of " + std::string(root_) +
+            " has no unvalidated partner " + std::string(op.name) +
+            "Unvalidated of the same output. This is a bug, please file a report");
+    }
+  }
+}
+
+const Operation* OperationTable::Find(std::string_view name) const {
+  for (const Operation& op : ops_) {
+    if (op.name == name) return &op;
+  }
+  return nullptr;
+}
+
+const Operation& OperationTable::Validated(std::string_view name) const {
+  const Operation* op = Find(name);
+  if (!op || !op->validated) {
+    Panic(std::string(root_) + " has no validated operation " + std::string(name) +
+          ". This is a bug, please file a report");
+  }
+  return *op;
+}
+
+std::string SnakeCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      out.push_back('_');
+      out.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::vector<Entry> TranslateReportPaths(const std::vector<Entry>& entries,
+                                        const translate::TranslationSet& set) {
+  std::vector<Entry> out;
+  out.reserve(entries.size());
+  const translate::PathTable& table = set.Table();
+  for (const Entry& e : entries) {
+    Entry copy = e;
+    std::optional<translate::PathId> to = table.Find(e.Context);
+    std::optional<translate::PathId> from = to ? set.FromOf(*to) : std::nullopt;
+    if (from) {
+      copy.Context = table.ToPath(*from, set.FromTag);
+    } else {
+      for (context::PathElement& step : copy.Context.Path) {
+        if (auto* text = std::get_if<std::string>(&step)) *text = SnakeCase(*text);
+      }
+    }
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+Report CheckForElidedFields(ConstValueRef value) {
+  if (value.type->kind != record::TypeKind::Record) Panic("struct type required");
+  Report r;
+  for (const record::FieldDesc& f : value.type->Record().fields) {
+    if (record::IsEmpty(ConstValueRef(&f.Type(), f.Get(value.ptr)))) continue;
+    r.AddOnWarn(context::ContextPath("json", {std::string(f.json_key)}),
+                Error(std::string(common::ErrFieldElidedInRaw)));
+  }
+  return r;
+}
+
+namespace internal {
+
+Report CheckSource(ConstValueRef root) {
+  Report r;
+  r.Entries = context::ValidateCustom(root, "yaml", context::DefaultValidator);
+  return r;
+}
+
+bool CheckOutput(ConstValueRef output, const translate::TranslationSet& set,
+                 const record::Rules& rules, bool debug, Report& report) {
+  if (debug) {
+    std::string text = set.String();
+    if (Status missing = set.DebugVerifyCoverage(output)) text += "\n" + missing->text;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+  auto append = [&](std::vector<Entry> entries) {
+    for (Entry& e : TranslateReportPaths(entries, set)) report.Entries.push_back(std::move(e));
+  };
+  append(context::ValidateCustom(output, "json", context::ValidateDups));
+  append(context::ValidateCustom(output, "json", context::DefaultValidatorFor(rules)));
+  return !report.IsFatal();
+}
+
+common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc& root_type,
+                             const Operation& validated,
+                             const common::TranslateBytesOptions& options) {
+  auto fail = [](Report report, Error error) {
+    return common::BytesResult{"", std::move(report), std::move(error)};
+  };
+  // The dispatch hands over the document it read the header from; called
+  // on bytes alone, the pipeline loads them the same way.
+  std::optional<context::yaml::Document> own;
+  const context::yaml::Document* doc = input.document;
+  if (!doc) {
+    auto loaded = context::yaml::Document::Load(
+        input.bytes, {.check_nested_keys = false, .allow_repeated_keys = true});
+    if (!loaded) return fail({}, loaded.error());
+    own.emplace(std::move(*loaded));
+    doc = &*own;
+  }
+
+  std::unique_ptr<void, void (*)(void*)> root(root_type.create(), root_type.destroy);
+  if (Status err = decode::DecodeInto(*doc, record::ValueRef{&root_type, root.get()},
+                                      {.strict = options.Strict})) {
+    return fail({}, *err);
+  }
+  std::optional<context::Node> tree = context::TreeOf(*doc);
+
+  Report report;
+  report.Entries = context::ValidateCustom(ConstValueRef(&root_type, root.get()), "yaml",
+                                           context::UnusedKeysCheck(tree));
+  context::Correlate(report, tree);
+  if (report.IsFatal()) return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
+
+  Report translated;
+  Status error;
+  std::string output;
+  bool fatal = false;
+  validated.run(root.get(), options, translated, error, [&](ConstValueRef config) {
+    // Serialised while the output lives, once its findings are known.
+    context::Correlate(translated, tree);
+    fatal = report.IsFatal() || translated.IsFatal();
+    if (!fatal) output = encoding::WriteJSON(config, options.Pretty);
+  });
+  if (error) context::Correlate(translated, tree);
+  report.Merge(std::move(translated));
+  if (error) return fail(std::move(report), std::move(*error));
+  if (fatal || report.IsFatal()) {
+    return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
+  }
+  return common::BytesResult{std::move(output), std::move(report), std::nullopt};
+}
+
+common::BytesResult ToYAML(common::BytesResult json) {
+  if (json.error) return json;
+  auto value = encoding::ParseJSON(json.output);
+  if (!value) return common::BytesResult{"", std::move(json.report), value.error()};
+  auto yaml = encoding::EmitYAML(*value);
+  if (!yaml) return common::BytesResult{"", std::move(json.report), yaml.error()};
+  std::string out = "# Generated by Sorrel; do not edit\n" + *yaml;
+  size_t begin = out.find_first_not_of('\n');
+  size_t end = out.find_last_not_of('\n');
+  out = begin == std::string::npos ? std::string() : out.substr(begin, end - begin + 1);
+  return common::BytesResult{std::move(out), std::move(json.report), std::nullopt};
+}
+
+}  // namespace internal
+
+}  // namespace sorrel::config::util

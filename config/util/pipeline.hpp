@@ -1,0 +1,119 @@
+// The translation pipeline every variant version runs through: decode the
+// document into the variant's root record, check it, translate it while
+// recording where each output place came from, check the output, carry the
+// output's findings back to the source, give every finding its line and
+// column, and serialise.
+//
+// A variant's root record declares its operations and binds them by name
+// (operations.hpp):
+//
+//   struct Config : base::v0_5_exp::Config {
+//     util::Unvalidated<plinth::Config> ToPlinth3_4Unvalidated(const common::TranslateOptions&) const;
+//     util::Validated<plinth::Config> ToPlinth3_4(const common::TranslateOptions& o) const {
+//       return util::Translate(*this, &Config::ToPlinth3_4Unvalidated, o);
+//     }
+//     SORREL_RECORD(Config);
+//   };
+//   SORREL_OPERATIONS(Config, plinth::ValidationRules,
+//                     SORREL_OPERATION(ToPlinth3_4Unvalidated), SORREL_OPERATION(ToPlinth3_4))
+//
+//   RegisterTranslator("skua", "1.5.0-experimental", util::TranslateBytes<Config>("ToPlinth3_4"));
+//
+// The report's order is fixed: unused keys, source checks, translation,
+// duplicates in the output, output checks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "config/common/common.hpp"
+#include "config/util/operations.hpp"
+#include "context/report/report.hpp"
+#include "record/record.hpp"
+#include "translate/set.hpp"
+
+namespace sorrel::config::util {
+
+// Output findings carried back to the source: an entry whose path the set
+// translates gets the source path; any other keeps its output path with its
+// texts in snake case ("httpHeaders" becomes "http_headers"), which names
+// the same place in the source wherever the keys correspond.
+std::vector<context::Entry> TranslateReportPaths(const std::vector<context::Entry>& entries,
+                                                 const translate::TranslationSet& set);
+std::string SnakeCase(std::string_view text);
+
+// Raw mode: a warning for each field of `record` that is set, since the
+// bare output has no place for it. `record` must be a record.
+context::Report CheckForElidedFields(record::ConstValueRef record);
+
+namespace internal {
+
+// The body of Translate after the unvalidated operation: the debug
+// print-out and the output checks, appended to `report`. True when the
+// output passed.
+bool CheckOutput(record::ConstValueRef output, const translate::TranslationSet& set,
+                 const record::Rules& rules, bool debug, context::Report& report);
+context::Report CheckSource(record::ConstValueRef root);
+
+common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc& root,
+                             const Operation& validated, const common::TranslateBytesOptions& options);
+common::BytesResult ToYAML(common::BytesResult json);
+
+}  // namespace internal
+
+// The validated operation: checks the source, runs the unvalidated
+// operation, checks the output. The unvalidated operation must be the
+// root's own, not one it inherits from a record it embeds.
+template <typename Root, typename Class, typename Out>
+Validated<Out> Translate(const Root& root,
+                         Unvalidated<Out> (Class::*unvalidated)(const common::TranslateOptions&) const,
+                         const common::TranslateOptions& options) {
+  static_assert(std::is_same_v<Root, Class>,
+                "the unvalidated operation is inherited from an embedded record: a variant runs "
+                "operations of its own");
+  Validated<Out> result;
+  result.report = internal::CheckSource(record::Ref(root));
+  if (result.report.IsFatal()) {
+    result.error = Error(std::string(common::ErrSourceInvalid));
+    return result;
+  }
+  Unvalidated<Out> translated = (root.*unvalidated)(options);
+  result.report.Merge(std::move(translated.report));
+  if (result.report.IsFatal()) {
+    result.error = Error(std::string(common::ErrSourceInvalid));
+    return result;
+  }
+  const record::Rules& rules = OperationsOfRoot<Root>().rules();
+  if (!internal::CheckOutput(record::Ref(translated.config), translated.set, rules,
+                             options.DebugPrintTranslations, result.report)) {
+    result.error = Error(std::string(common::ErrGeneratedInvalid));
+    return result;
+  }
+  result.config = std::move(translated.config);
+  return result;
+}
+
+// The registered translator that runs the validated operation `name` of
+// `Root` on a document and writes its output as JSON; the YAML form
+// rewrites that JSON as YAML behind the generated-by line. Binding happens
+// at registration: a name that is not a validated operation of the root,
+// or one without its unvalidated partner, stops the program there.
+template <typename Root>
+common::VariantTranslator TranslateBytes(std::string_view name) {
+  const Operation& op = BoundOperation<Root>(name);
+  return [&op](const common::Source& input, const common::TranslateBytesOptions& options) {
+    return internal::RunBytes(input, *record::TypeOf<Root>(), op, options);
+  };
+}
+
+template <typename Root>
+common::VariantTranslator TranslateBytesYAML(std::string_view name) {
+  const Operation& op = BoundOperation<Root>(name);
+  return [&op](const common::Source& input, const common::TranslateBytesOptions& options) {
+    return internal::ToYAML(internal::RunBytes(input, *record::TypeOf<Root>(), op, options));
+  };
+}
+
+}  // namespace sorrel::config::util

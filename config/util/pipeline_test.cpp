@@ -1,0 +1,269 @@
+#include "config/util/pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include "context/yaml/document.hpp"
+#include "translate/translate.hpp"
+
+// A small variant of the test's own: a source schema with YAML keys, an
+// output schema with JSON keys spelled otherwise, checks on both sides and a
+// custom translator, so that the pipeline's order and attribution show.
+namespace sorrel::config::util::pipeline_test {
+
+using context::ContextPath;
+using context::Report;
+
+struct OutRules : record::Rules {
+  std::string Version = "9.9.0";
+};
+const OutRules& Rules() {
+  static const OutRules r;
+  return r;
+}
+
+namespace out {
+struct File {
+  std::string Path;
+  std::optional<int64_t> ModeBits;
+  std::optional<std::string> Source;
+
+  std::string Key() const { return Path; }
+  Report Validate(const ContextPath& p) const {
+    Report r;
+    if (!Path.empty() && Path[0] != '/') r.AddOnError(p.Append("path"), Error("path not absolute"));
+    if (ModeBits && *ModeBits > 07777) r.AddOnError(p.Append("modeBits"), Error("illegal mode"));
+    return r;
+  }
+  SORREL_RECORD(File);
+};
+SORREL_DESCRIBE(File, SORREL_JSON(Path, "path"), SORREL_JSON(ModeBits, "modeBits,omitempty"),
+                SORREL_JSON(Source, "source,omitempty"))
+
+struct Storage {
+  record::List<File> Files;
+  SORREL_RECORD(Storage);
+};
+SORREL_DESCRIBE(Storage, SORREL_JSON(Files, "files,omitempty"))
+
+struct Top {
+  std::string Version;
+  Report Validate(const ContextPath& p, const OutRules& rules) const {
+    Report r;
+    if (Version != rules.Version) r.AddOnError(p.Append("version"), Error("wrong version"));
+    return r;
+  }
+  SORREL_RECORD(Top);
+};
+SORREL_DESCRIBE(Top, SORREL_JSON(Version, "version"))
+
+struct Config {
+  Top Head;
+  struct Storage Storage;
+  SORREL_RECORD(Config);
+};
+SORREL_DESCRIBE(Config, SORREL_JSON(Head, "head"), SORREL_JSON(Storage, "storage,omitempty"))
+}  // namespace out
+
+namespace src {
+struct File {
+  std::string Path;
+  std::optional<int64_t> ModeBits;
+  std::optional<std::string> Inline;
+  Report Validate(const ContextPath& p) const {
+    Report r;
+    if (Path.empty()) r.AddOnError(p.Append("path"), Error("path required"));
+    return r;
+  }
+  SORREL_RECORD(File);
+};
+SORREL_DESCRIBE(File, SORREL_YAML(Path, "path"), SORREL_YAML(ModeBits, "mode_bits"),
+                SORREL_YAML(Inline, "inline"))
+
+struct Storage {
+  record::List<File> Files;
+  SORREL_RECORD(Storage);
+};
+SORREL_DESCRIBE(Storage, SORREL_YAML(Files, "files"))
+
+struct Config {
+  std::string Version;
+  std::string Variant;
+  struct Storage Storage;
+
+  Unvalidated<out::Config> ToOutUnvalidated(const common::TranslateOptions& options) const;
+  Validated<out::Config> ToOut(const common::TranslateOptions& options) const {
+    return Translate(*this, &Config::ToOutUnvalidated, options);
+  }
+  SORREL_RECORD(Config);
+};
+SORREL_DESCRIBE(Config, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"),
+                SORREL_YAML(Storage, "storage"))
+SORREL_OPERATIONS(Config, Rules, SORREL_OPERATION(ToOutUnvalidated), SORREL_OPERATION(ToOut))
+
+// Records the path and the contents, and leaves the mode unrecorded, as a
+// generated place would be.
+void translateFile(const File& from, out::File& to, const common::TranslateOptions&,
+                   translate::Frame& f) {
+  to.Path = from.Path;
+  f.Add({"path"}, {"path"});
+  to.ModeBits = from.ModeBits;
+  if (from.Inline) {
+    to.Source = "data:," + *from.Inline;
+    f.Add({"inline"}, {"source"});
+    if (from.Inline->empty()) f.report.AddOnWarn(ContextPath("yaml", {"inline"}), Error("empty contents"));
+  }
+}
+
+Unvalidated<out::Config> Config::ToOutUnvalidated(const common::TranslateOptions& options) const {
+  Unvalidated<out::Config> result;
+  translate::Translator tr("yaml", "json", options);
+  tr.AddCustomTranslator(translateFile);
+  translate::Frame top(result.set);
+  translate::MergeP(tr, top, "storage", Storage, result.config.Storage);
+  result.config.Head.Version = "9.9.0";
+  top.Add({"version"}, {"head", "version"});
+  result.report = std::move(top.report);
+  return result;
+}
+
+}  // namespace src
+}  // namespace sorrel::config::util::pipeline_test
+
+namespace sorrel::config::util {
+namespace {
+
+using pipeline_test::src::Config;
+
+common::BytesResult RunDoc(std::string_view input, common::TranslateBytesOptions options = {}) {
+  static const common::VariantTranslator json = TranslateBytes<Config>("ToOut");
+  return json(common::Source{input}, options);
+}
+
+std::string ErrorText(const common::BytesResult& r) { return r.error ? r.error->text : ""; }
+
+TEST(Pipeline, TranslatesAndWritesJSON) {
+  const std::string doc =
+      "version: 1.0.0\nvariant: test\nstorage:\n  files:\n    - path: /a\n      inline: hi\n";
+  common::BytesResult r = RunDoc(doc);
+  EXPECT_EQ(ErrorText(r), "");
+  EXPECT_EQ(r.output, R"({"head":{"version":"9.9.0"},"storage":{"files":[{"path":"/a","source":"data:,hi"}]}})");
+  EXPECT_TRUE(r.report.empty());
+
+  common::TranslateBytesOptions pretty;
+  pretty.Pretty = true;
+  EXPECT_EQ(RunDoc("version: 1.0.0\n", pretty).output, "{\n  \"head\": {\n    \"version\": \"9.9.0\"\n  }\n}");
+
+  // Handed the dispatch's document, the pipeline reads no bytes again.
+  auto loaded = context::yaml::Document::Load(doc, {.check_nested_keys = false, .allow_repeated_keys = true});
+  ASSERT_TRUE(loaded);
+  static const common::VariantTranslator json = TranslateBytes<Config>("ToOut");
+  EXPECT_EQ(json(common::Source{"", &*loaded}, {}).output, r.output);
+}
+
+TEST(Pipeline, ReportGroupsComeInTheirOrderAtTheirSourceLines) {
+  const std::string generated =
+      "version: 1.0.0\n"
+      "extra: 1\n"               // unused key
+      "storage:\n"
+      "  files:\n"
+      "    - path: relative\n"    // output check, at the translated path
+      "      mode_bits: 99999\n"  // output check, untranslated: snake case
+      "      inline: ''\n"        // translation finding
+      "    - path: relative\n";   // duplicate
+  common::BytesResult r = RunDoc(generated);
+  EXPECT_EQ(ErrorText(r), "config generated was invalid");
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.report.String(),
+            "warning at $.extra, line 2 col 1: Unused key extra\n"
+            "warning at $.storage.files.0.inline, line 7 col 15: empty contents\n"
+            "error at $.storage.files.1, line 8 col 7: duplicate entry defined\n"
+            "error at $.storage.files.0.path, line 5 col 13: path not absolute\n"
+            "error at $.storage.files.0.mode_bits, line 6 col 18: illegal mode\n"
+            "error at $.storage.files.1.path, line 8 col 13: path not absolute\n");
+
+  // A source error stops before the translation: no translation finding.
+  r = RunDoc("storage:\n  files:\n    - inline: ''\n");
+  EXPECT_EQ(ErrorText(r), "source config is invalid");
+  EXPECT_EQ(r.report.String(), "error at $.storage.files.0.path, line 3 col 7: path required\n");
+}
+
+TEST(Pipeline, StrictDecodingFailsOnUnknownKeysWithAnEmptyReport) {
+  const std::string doc = "version: 1.0.0\nstorage:\n  filez: []\n";
+  common::BytesResult lenient = RunDoc(doc);
+  EXPECT_EQ(ErrorText(lenient), "");
+  EXPECT_EQ(lenient.report.String(), "warning at $.storage.filez, line 3 col 3: Unused key filez\n");
+
+  common::TranslateBytesOptions strict;
+  strict.Strict = true;
+  common::BytesResult r = RunDoc(doc, strict);
+  EXPECT_EQ(ErrorText(r), "line 3 col 3: key \"filez\" is not a field of Storage");
+  EXPECT_TRUE(r.report.empty());
+  EXPECT_EQ(r.output, "");
+
+  // Repeated and non-text keys below the top fail the decoding too.
+  EXPECT_EQ(ErrorText(RunDoc("storage:\n  files: []\n  files: []\n")),
+            "line 3 col 3: mapping key \"files\" already defined at line 2 col 3");
+  EXPECT_EQ(ErrorText(RunDoc("storage:\n  ? [a]\n  : 1\n")), "line 2 col 5: mapping keys must be scalars");
+}
+
+TEST(Pipeline, DebugPrintsTheSetAndItsCoverage) {
+  common::TranslateBytesOptions debug;
+  debug.DebugPrintTranslations = true;
+  ::testing::internal::CaptureStderr();
+  common::BytesResult r = RunDoc("version: 1.0.0\nstorage:\n  files:\n    - path: /a\n      mode_bits: 0644\n", debug);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ErrorText(r), "");
+  EXPECT_EQ(err,
+            "TranslationSet: yaml \u2192 json\n"
+            "$.version \u2192 $.head.version\n"
+            "$.storage \u2192 $.storage\n"
+            "$.storage.files \u2192 $.storage.files\n"
+            "$.storage.files.0 \u2192 $.storage.files.0\n"
+            "$.storage.files.0.path \u2192 $.storage.files.0.path\n"
+            "\nMissing paths in TranslationSet:\n$.head\n$.storage.files.0.modeBits\n");
+}
+
+TEST(Pipeline, YAMLFormBeginsWithTheGeneratedLineAndEndsWithoutANewline) {
+  static const common::VariantTranslator yaml = TranslateBytesYAML<Config>("ToOut");
+  common::BytesResult r = yaml(common::Source{"storage:\n  files:\n    - path: /a\n      inline: \"yes\"\n"}, {});
+  EXPECT_EQ(ErrorText(r), "");
+  EXPECT_EQ(r.output,
+            "# Generated by Sorrel; do not edit\n"
+            "head:\n  version: \"9.9.0\"\n"
+            "storage:\n  files:\n  - path: /a\n    source: data:,yes");
+  EXPECT_EQ(ErrorText(yaml(common::Source{"storage: 1\n"}, {})),
+            "line 1 col 10: cannot decode \"1\" as a mapping (Storage)");
+}
+
+TEST(Pipeline, ReportPathsFallBackToSnakeCaseWithoutPrefixSearch) {
+  translate::TranslationSet set("yaml", "json");
+  set.AddTranslation(context::MakePath("yaml", "storage", "files", int64_t{0}),
+                     context::MakePath("json", "storage", "files", int64_t{0}));
+  std::vector<context::Entry> entries(2);
+  entries[0].Context = context::MakePath("json", "storage", "files", int64_t{0});
+  entries[1].Context =
+      context::MakePath("json", "storage", "files", int64_t{0}, "contents", "httpHeaders", int64_t{1}, "name");
+  auto mapped = TranslateReportPaths(entries, set);
+  EXPECT_EQ(mapped[0].Context.Tag, "yaml");
+  EXPECT_EQ(mapped[1].Context.String(), "$.storage.files.0.contents.http_headers.1.name");
+  EXPECT_EQ(mapped[1].Context.Tag, "json");
+  EXPECT_EQ(SnakeCase("HTTPHeaders"), "_h_t_t_p_headers");
+}
+
+TEST(Pipeline, ElidedFieldsAreThoseThatAreSet) {
+  pipeline_test::out::File f;
+  f.ModeBits = 0;  // present: warned about even though zero
+  context::Report r = CheckForElidedFields(record::Ref(f));
+  EXPECT_EQ(r.String(), "warning at $.modeBits: field ignored in raw mode\n");
+  EXPECT_TRUE(CheckForElidedFields(record::Ref(pipeline_test::out::File{})).empty());
+  std::string text;
+  EXPECT_DEATH(CheckForElidedFields(record::Ref(text)), "panic: struct type required");
+}
+
+TEST(Pipeline, BindingChecksNamesAtRegistration) {
+  EXPECT_DEATH(TranslateBytes<Config>("ToOutUnvalidated"), "panic: Config has no validated operation ToOutUnvalidated");
+  EXPECT_DEATH(TranslateBytes<Config>("ToElse"), "panic: Config has no validated operation ToElse");
+}
+
+}  // namespace
+}  // namespace sorrel::config::util
