@@ -209,6 +209,7 @@ struct TypeDesc {
   void (*list_set_present)(void*, bool) = nullptr;
   void (*assign)(void* dst, const void* src) = nullptr;  // copy a whole value of this kind
   void (*move_assign)(void* dst, void* src) = nullptr;   // move it, leaving `src` valid but unspecified
+  void (*reset)(void*) = nullptr;                        // make it the default value
   void* (*create)() = nullptr;                           // a new default value, heap-allocated
   void (*destroy)(void*) = nullptr;                      // deletes what `create` made
 
@@ -292,6 +293,7 @@ TypeDesc MakeTypeDesc() {
   d.move_assign = [](void* dst, void* src) {
     *static_cast<T*>(dst) = std::move(*static_cast<T*>(src));
   };
+  d.reset = [](void* p) { *static_cast<T*>(p) = T(); };
   d.create = []() -> void* { return new T(); };
   d.destroy = [](void* p) { delete static_cast<T*>(p); };
   if constexpr (std::is_same_v<T, bool>) {

@@ -1,68 +1,81 @@
 #include "translate/path_table.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "support/panic.hpp"
 
 namespace sorrel::translate {
 
-namespace {
-
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  return x;
-}
-
-}  // namespace
-
 PathTable::PathTable() {
+  static std::atomic<uint64_t> next{1};
+  serial_ = next.fetch_add(1, std::memory_order_relaxed);
   nodes_.push_back(Node{kRoot, 0});
-  slots_.assign(64, 0);
   key_slots_.assign(32, 0);
 }
 
-uint64_t PathTable::HashStep(PathId parent, uint32_t step) {
-  return Mix((static_cast<uint64_t>(parent) << 32) | step);
+std::vector<PathId>* PathTable::Items(PathId parent, bool create) const {
+  if (last_items_ && last_items_parent_ == parent) return last_items_;
+  auto it = items_.find(parent);
+  if (it == items_.end()) {
+    if (!create) return nullptr;
+    it = items_.emplace(parent, std::vector<PathId>()).first;
+  }
+  last_items_parent_ = parent;
+  last_items_ = &it->second;
+  return last_items_;
 }
 
 std::optional<PathId> PathTable::Lookup(PathId parent, uint32_t step) const {
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = HashStep(parent, step) & mask;; i = (i + 1) & mask) {
-    PathId id = slots_[i];
-    if (id == kRoot) return std::nullopt;
-    if (nodes_[id].parent == parent && nodes_[id].step == step) return id;
+  if ((step >> kKindShift) == kIndex) {
+    const std::vector<PathId>* items = Items(parent, false);
+    uint32_t i = step & kValueMask;
+    if (!items || i >= items->size() || (*items)[i] == kRoot) return std::nullopt;
+    return (*items)[i];
   }
+  size_t seen = 0;
+  for (PathId c = nodes_[parent].first_child; c != kRoot; c = nodes_[c].next_sibling) {
+    if (nodes_[c].step == step) return c;
+    if (++seen == kScan) {
+      // Past that many siblings every key child is in the index.
+      if (nodes_[c].next_sibling == kRoot) return std::nullopt;
+      auto it = wide_.find((static_cast<uint64_t>(parent) << 32) | step);
+      if (it == wide_.end()) return std::nullopt;
+      return it->second;
+    }
+  }
+  return std::nullopt;
 }
 
 PathId PathTable::Intern(PathId parent, uint32_t step) {
-  const size_t mask = slots_.size() - 1;
-  size_t i = HashStep(parent, step) & mask;
-  for (;; i = (i + 1) & mask) {
-    PathId id = slots_[i];
-    if (id == kRoot) break;
-    if (nodes_[id].parent == parent && nodes_[id].step == step) return id;
-  }
+  if (std::optional<PathId> found = Lookup(parent, step)) return *found;
   if (nodes_.size() >= 0xffffffffu) Panic("too many paths in one translation");
   PathId id = static_cast<PathId>(nodes_.size());
-  nodes_.push_back(Node{parent, step});
-  slots_[i] = id;
-  // At most half full, so that probes stay short.
-  if (nodes_.size() * 2 > slots_.size()) GrowNodes();
-  return id;
-}
-
-void PathTable::GrowNodes() {
-  std::vector<PathId> slots(slots_.size() * 2, 0);
-  const size_t mask = slots.size() - 1;
-  for (PathId id = 1; id < nodes_.size(); ++id) {
-    size_t i = HashStep(nodes_[id].parent, nodes_[id].step) & mask;
-    while (slots[i] != kRoot) i = (i + 1) & mask;
-    slots[i] = id;
+  if ((step >> kKindShift) == kIndex) {
+    nodes_.push_back(Node{parent, step});
+    std::vector<PathId>* items = Items(parent, true);
+    uint32_t i = step & kValueMask;
+    if (items->size() <= i) items->resize(i + 1, kRoot);
+    (*items)[i] = id;
+    return id;
   }
-  slots_ = std::move(slots);
+  // The length of the chain so far, up to one past what a look-up reads.
+  size_t length = 0;
+  for (PathId c = nodes_[parent].first_child; c != kRoot && length <= kScan; c = nodes_[c].next_sibling) {
+    ++length;
+  }
+  nodes_.push_back(Node{parent, step, kRoot, nodes_[parent].first_child});
+  nodes_[parent].first_child = id;
+  if (length == kScan) {
+    // The parent turns wide now: index all of its key children.
+    for (PathId c = id; c != kRoot; c = nodes_[c].next_sibling) {
+      wide_.emplace((static_cast<uint64_t>(parent) << 32) | nodes_[c].step, c);
+    }
+  } else if (length > kScan) {
+    wide_.emplace((static_cast<uint64_t>(parent) << 32) | step, id);
+  }
+  return id;
 }
 
 std::optional<uint32_t> PathTable::FindKeyId(std::string_view key) const {
@@ -283,7 +296,9 @@ std::string PathTable::String(PathId id) const {
 }
 
 size_t PathTable::MemoryBytes() const {
-  return nodes_.capacity() * sizeof(Node) + slots_.capacity() * sizeof(PathId) +
+  size_t items = 0;
+  for (const auto& [parent, ids] : items_) items += ids.capacity() * sizeof(PathId) + 48;
+  return nodes_.capacity() * sizeof(Node) + items + wide_.size() * 32 +
          key_bytes_.capacity() + keys_.capacity() * sizeof(keys_[0]) +
          key_slots_.capacity() * sizeof(uint32_t);
 }

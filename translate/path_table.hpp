@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "context/path/path.hpp"
@@ -43,6 +44,13 @@ class PathTable {
 
   // The node one step below `parent`, made on first use.
   PathId Child(PathId parent, std::string_view key);
+  // The same with the key given by its id, for callers that look a key up
+  // once and step by it many times.
+  uint32_t KeyIdOf(std::string_view key) { return KeyId(key); }
+  PathId ChildByKeyId(PathId parent, uint32_t key) { return Intern(parent, (kText << kKindShift) | key); }
+  // Distinguishes this table from every other made by the process, so that
+  // cached key ids are never taken for another table's.
+  uint64_t serial() const { return serial_; }
   PathId Index(PathId parent, int64_t index);
   // A step that names a mapping key itself (context::Key).
   PathId KeyStep(PathId parent, std::string_view key);
@@ -78,24 +86,35 @@ class PathTable {
   static constexpr uint32_t kKindShift = 30;
   static constexpr uint32_t kValueMask = (1u << kKindShift) - 1;
 
+  // The children of a node are found from the node itself, so that a walk
+  // that makes paths in document order reads memory mostly in order too: a
+  // key step through a short chain of siblings (the fields of one record sit
+  // next to each other), a list index through the parent's array of
+  // children. Parents with many keys (large maps) get a hash index.
   struct Node {
     PathId parent;
     uint32_t step;  // kind in the top two bits; a key id or an index below
+    PathId first_child = 0;   // of the key children; 0: none (the root is no child)
+    PathId next_sibling = 0;  // among its parent's key children
   };
+  static constexpr size_t kScan = 16;  // siblings read before a parent counts as wide
 
   PathId Intern(PathId parent, uint32_t step);
   std::optional<PathId> Lookup(PathId parent, uint32_t step) const;
+  // The list of index children of `parent` (made when `create`), or null.
+  std::vector<PathId>* Items(PathId parent, bool create) const;
   uint32_t KeyId(std::string_view key);
   std::optional<uint32_t> FindKeyId(std::string_view key) const;
-  static uint64_t HashStep(PathId parent, uint32_t step);
-  void GrowNodes();
   void GrowKeys();
   void AppendStep(std::string& out, uint32_t step) const;
 
+  uint64_t serial_;
   std::vector<Node> nodes_;
-  // Open addressing over node ids (0 is the root, never stored, so it marks
-  // an empty slot); the key of a slot is read back from nodes_.
-  std::vector<PathId> slots_;
+  mutable std::unordered_map<PathId, std::vector<PathId>> items_;
+  mutable PathId last_items_parent_ = 0;
+  mutable std::vector<PathId>* last_items_ = nullptr;
+  // Key children of wide parents, by (parent, step).
+  std::unordered_map<uint64_t, PathId> wide_;
   // Interned key texts: the bytes in one arena, each key an (offset, size).
   std::string key_bytes_;
   std::vector<std::pair<uint32_t, uint32_t>> keys_;

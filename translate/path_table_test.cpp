@@ -67,6 +67,20 @@ TEST(PathTable, ManyNodesKeepTheirIdentity) {
     ASSERT_EQ(t.Child(t.Index(kRoot, i), i % 3 ? "path" : "mode"), ids[i]);
   }
   EXPECT_EQ(t.String(ids[49999]), "$.49999.path");
+
+  // A mapping with many keys: every key found again, before and after the
+  // parent has more keys than a look-up reads one by one.
+  PathId labels = t.Child(kRoot, "labels");
+  std::vector<PathId> keys;
+  for (int i = 0; i < 1000; ++i) {
+    keys.push_back(t.Child(labels, "k" + std::to_string(i)));
+    ASSERT_EQ(t.Find(MakePath("", "labels", "k" + std::to_string(i))), keys.back());
+    ASSERT_EQ(t.Child(labels, "k0"), keys[0]);
+  }
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(t.Child(labels, "k" + std::to_string(i)), keys[i]);
+  EXPECT_EQ(t.KeyStep(labels, "k5"), t.KeyStep(labels, "k5"));
+  EXPECT_NE(t.KeyStep(labels, "k5"), keys[5]);
+  EXPECT_FALSE(t.Find(MakePath("", "labels", "k1000")));
 }
 
 }  // namespace

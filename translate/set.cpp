@@ -80,6 +80,12 @@ TranslationSet::TranslationSet(std::string from_tag, std::string to_tag,
 
 void TranslationSet::Add(PathId from, PathId to) {
   ++adds_;
+  if (!dense_.empty()) {
+    if (to >= dense_.size()) dense_.resize(std::max<size_t>(table_->size(), to + 1), 0);
+    size_ += dense_[to] == 0;
+    dense_[to] = from + 1;
+    return;
+  }
   if (slots_.empty()) slots_.resize(16);
   const size_t mask = slots_.size() - 1;
   for (size_t i = SlotOf(to, mask);; i = (i + 1) & mask) {
@@ -98,7 +104,23 @@ void TranslationSet::Add(PathId from, PathId to) {
   }
 }
 
+void TranslationSet::MakeDense() {
+  dense_.assign(std::max<size_t>(table_->size(), 1), 0);
+  for (const Slot& s : slots_) {
+    if (s.to == kEmpty) continue;
+    if (s.to >= dense_.size()) dense_.resize(s.to + 1, 0);
+    dense_[s.to] = s.from + 1;
+  }
+  slots_ = {};
+}
+
 void TranslationSet::Grow() {
+  // An array of 4 bytes per node of the table against 8 bytes a slot at
+  // this load: past a quarter of the table's nodes the array is smaller.
+  if (size_ * 4 >= table_->size()) {
+    MakeDense();
+    return;
+  }
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.size() * 2, Slot{});
   const size_t mask = slots_.size() - 1;
@@ -111,6 +133,10 @@ void TranslationSet::Grow() {
 }
 
 std::optional<PathId> TranslationSet::FromOf(PathId to) const {
+  if (!dense_.empty()) {
+    if (to >= dense_.size() || dense_[to] == 0) return std::nullopt;
+    return dense_[to] - 1;
+  }
   if (slots_.empty()) return std::nullopt;
   const size_t mask = slots_.size() - 1;
   for (size_t i = SlotOf(to, mask);; i = (i + 1) & mask) {

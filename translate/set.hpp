@@ -89,6 +89,12 @@ class TranslationSet {
   // Visits every (from, to) pair, in no particular order.
   template <typename F>
   void ForEach(F&& visit) const {
+    if (!dense_.empty()) {
+      for (size_t to = 0; to < dense_.size(); ++to) {
+        if (dense_[to] != 0) visit(dense_[to] - 1, static_cast<PathId>(to));
+      }
+      return;
+    }
     for (const Slot& s : slots_) {
       if (s.to != kEmpty) visit(s.from, s.to);
     }
@@ -100,7 +106,9 @@ class TranslationSet {
   uint64_t adds() const { return adds_; }
   bool empty() const { return size_ == 0; }
   // Bytes held by the set itself, without its table.
-  size_t MemoryBytes() const { return slots_.capacity() * sizeof(Slot); }
+  size_t MemoryBytes() const {
+    return slots_.capacity() * sizeof(Slot) + dense_.capacity() * sizeof(PathId);
+  }
 
  private:
   static constexpr PathId kEmpty = 0xffffffffu;
@@ -110,11 +118,17 @@ class TranslationSet {
   };
 
   void Grow();
+  // Turns the set into an array indexed by output node, once it holds so
+  // many of its table's nodes that the array is the smaller form. It is
+  // also the faster one: the walks that fill and read the set go through
+  // nodes in the order they were made.
+  void MakeDense();
   // The node of `other`'s node in this set's table.
   PathId Adopt(const TranslationSet& other, PathId id, PathId base);
 
   std::shared_ptr<PathTable> table_;
   std::vector<Slot> slots_;
+  std::vector<PathId> dense_;  // source node + 1 by output node; 0: none
   size_t size_ = 0;
   uint64_t adds_ = 0;
 };

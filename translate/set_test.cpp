@@ -32,6 +32,37 @@ TEST(TranslationSet, LaterAdditionReplacesTheSourceOfAPlace) {
   EXPECT_FALSE(ts.Lookup(MakePath("json", "b")));  // a node that is only a source
 }
 
+TEST(TranslationSet, SparseAndDenseFormsAgree) {
+  // A set holding few of its table's nodes is a hash map, one holding many
+  // an array by node; both must answer alike, replacements included.
+  auto table = std::make_shared<PathTable>();
+  for (int i = 0; i < 20000; ++i) table->Child(table->Index(kRoot, i), "pad");
+  TranslationSet sparse("yaml", "json", table), dense("yaml", "json", table);
+  for (int i = 0; i < 30000; ++i) {
+    PathId to = table->Child(table->Index(table->Child(kRoot, "files"), i % 3000), "path");
+    PathId from = table->Index(kRoot, i % 777);
+    if (i < 300) sparse.Add(from, to);
+    dense.Add(from, to);
+  }
+  EXPECT_EQ(dense.size(), 3000u);
+  EXPECT_EQ(sparse.size(), 300u);
+  EXPECT_LT(sparse.MemoryBytes(), dense.MemoryBytes());
+  for (int i = 0; i < 3000; i += 7) {
+    auto to = MakePath("json", "files", int64_t{i}, "path");
+    ASSERT_TRUE(dense.Lookup(to));
+    // The last addition for each place wins: i + 27000 is the last of i's.
+    EXPECT_EQ(dense.Lookup(to)->From, MakePath("yaml", int64_t{(i + 27000) % 777}));
+    EXPECT_EQ(sparse.Lookup(to).has_value(), i < 300);
+    if (i < 300) {
+      EXPECT_EQ(sparse.Lookup(to)->From, MakePath("yaml", int64_t{i % 777}));
+    }
+  }
+  TranslationSet merged("yaml", "json", table);
+  merged.Merge(sparse);
+  merged.Merge(dense);
+  EXPECT_EQ(merged.Translations(), dense.Translations());
+}
+
 TEST(TranslationSet, ShiftsAndDescents) {
   TranslationSet ts("yaml", "json");
   ts.AddTranslation(MakePath("yaml", "path"), MakePath("json", "path"));

@@ -1,5 +1,7 @@
 #include "translate/translate.hpp"
 
+#include <unordered_map>
+
 #include "support/panic.hpp"
 
 namespace sorrel::translate {
@@ -37,6 +39,10 @@ struct Translator::Plan {
     std::string_view source_key;
     std::string_view output_key;
     const Plan* plan;
+    // The keys' ids in the table last translated into.
+    mutable uint64_t ids_for = 0;
+    mutable uint32_t source_id = 0;
+    mutable uint32_t output_id = 0;
   };
 
   Action action = kUntranslatable;
@@ -45,6 +51,13 @@ struct Translator::Plan {
   size_t custom = 0;
   const Plan* elem = nullptr;
   std::vector<Field> fields;
+
+  // An absent optional or list translates to nothing, so its place needs no
+  // node (unless a custom translator takes the optional or list itself).
+  bool Skips(const void* from) const {
+    return (action == kOptional && !this->from->opt_has(from)) ||
+           (action == kList && !this->from->list_present(from));
+  }
 };
 
 Translator::Translator(std::string from_tag, std::string to_tag,
@@ -54,19 +67,13 @@ Translator::Translator(Translator&&) noexcept = default;
 Translator& Translator::operator=(Translator&&) noexcept = default;
 Translator::~Translator() = default;
 
-void Translator::Register(const TypeDesc* from, const TypeDesc* to, bool options_match,
-                          std::function<void(const void*, void*, Frame&)> call) {
-  if (!options_match || from->kind == TypeKind::Map || to->kind == TypeKind::Map) {
+void Translator::Register(const TypeDesc* from, const TypeDesc* to, const void* options,
+                          void (*fn)(), Thunk thunk) {
+  if (!options || from->kind == TypeKind::Map || to->kind == TypeKind::Map) {
     Panic("Tried to register invalid translator function");
   }
-  customs_.push_back(Custom{from, to, std::move(call)});
-  plans_.clear();
-}
-
-const Translator::Plan* Translator::PlanFor(const TypeDesc* from, const TypeDesc* to) {
-  auto it = plans_.find({from, to});
-  if (it != plans_.end()) return it->second.get();
-  return Build(from, to);
+  customs_.push_back(Custom{from, to, fn, thunk, options});
+  plans_ = nullptr;
 }
 
 namespace {
@@ -94,9 +101,60 @@ bool FindOutputField(const record::RecordDesc& desc, std::string_view name,
   Panic("Encountered invalid kind " + t.name + " in config. This is a bug, please file a report");
 }
 
+struct PairHash {
+  size_t operator()(const std::pair<const TypeDesc*, const TypeDesc*>& p) const {
+    return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+  }
+};
+
 }  // namespace
 
-const Translator::Plan* Translator::Build(const TypeDesc* from, const TypeDesc* to) {
+// The pairings of one set of tags and custom translators (by their kinds,
+// in registration order, which decides which one is chosen).
+class Translator::Plans {
+ public:
+  using Kinds = std::vector<std::pair<const TypeDesc*, const TypeDesc*>>;
+
+  Plans(std::string from_tag, std::string to_tag, Kinds customs)
+      : from_tag_(std::move(from_tag)), to_tag_(std::move(to_tag)), customs_(std::move(customs)) {}
+
+  bool Serves(std::string_view from_tag, std::string_view to_tag, const std::vector<Custom>& c) const {
+    if (from_tag != from_tag_ || to_tag != to_tag_ || c.size() != customs_.size()) return false;
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (c[i].from != customs_[i].first || c[i].to != customs_[i].second) return false;
+    }
+    return true;
+  }
+
+  const Plan* For(const TypeDesc* from, const TypeDesc* to) {
+    auto it = plans_.find({from, to});
+    if (it != plans_.end()) return it->second.get();
+    return Build(from, to);
+  }
+
+ private:
+  const Plan* Build(const TypeDesc* from, const TypeDesc* to);
+
+  std::string from_tag_;
+  std::string to_tag_;
+  Kinds customs_;
+  std::unordered_map<std::pair<const TypeDesc*, const TypeDesc*>, std::unique_ptr<Plan>, PairHash>
+      plans_;
+};
+
+Translator::Plans& Translator::Pairings() {
+  if (plans_) return *plans_;
+  thread_local std::vector<std::unique_ptr<Plans>> cache;
+  for (const auto& p : cache) {
+    if (p->Serves(from_tag_, to_tag_, customs_)) return *(plans_ = p.get());
+  }
+  Plans::Kinds kinds;
+  for (const Custom& c : customs_) kinds.emplace_back(c.from, c.to);
+  cache.push_back(std::make_unique<Plans>(from_tag_, to_tag_, std::move(kinds)));
+  return *(plans_ = cache.back().get());
+}
+
+const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const TypeDesc* to) {
   auto owned = std::make_unique<Plan>();
   Plan* plan = owned.get();
   plan->from = from;
@@ -106,7 +164,7 @@ const Translator::Plan* Translator::Build(const TypeDesc* from, const TypeDesc* 
   plans_.emplace(std::make_pair(from, to), std::move(owned));
 
   for (size_t i = 0; i < customs_.size(); ++i) {
-    if (customs_[i].from == from && customs_[i].to == to) {
+    if (customs_[i].first == from && customs_[i].second == to) {
       plan->action = Plan::kCustom;
       plan->custom = i;
       return plan;
@@ -125,7 +183,7 @@ const Translator::Plan* Translator::Build(const TypeDesc* from, const TypeDesc* 
       return plan;
     case TypeKind::Optional:
     case TypeKind::List: {
-      const Plan* elem = PlanFor(&from->Elem(), &to->Elem());
+      const Plan* elem = For(&from->Elem(), &to->Elem());
       if (elem->action == Plan::kUntranslatable) return plan;
       plan->elem = elem;
       plan->action = from->kind == TypeKind::Optional ? Plan::kOptional : Plan::kList;
@@ -141,7 +199,7 @@ const Translator::Plan* Translator::Build(const TypeDesc* from, const TypeDesc* 
         Plan::Field field{&f, {}, f.embedded(), false, record::FieldName(f, from_tag_), {}, nullptr};
         if (!FindOutputField(out, f.name, field.chain)) return plan;
         const FieldDesc* found = field.chain.back();
-        field.plan = PlanFor(&f.Type(), &found->Type());
+        field.plan = For(&f.Type(), &found->Type());
         if (field.plan->action == Plan::kUntranslatable) return plan;
         field.output_embedded = found->embedded();
         // Reached through an embedded record, the field sits at the
@@ -205,8 +263,9 @@ class Translator::Walk {
         plan.to->list_resize(to, n);
         plan.to->list_set_present(to, true);
         for (size_t i = 0; i < n; ++i) {
-          Run(*plan.elem, plan.from->list_at(const_cast<void*>(from), i), plan.to->list_at(to, i),
-              table_.Index(fn, static_cast<int64_t>(i)), table_.Index(tn, static_cast<int64_t>(i)));
+          PathId fi = table_.Index(fn, static_cast<int64_t>(i));
+          PathId ti = tn == fn ? fi : table_.Index(tn, static_cast<int64_t>(i));
+          Run(*plan.elem, plan.from->list_at(const_cast<void*>(from), i), plan.to->list_at(to, i), fi, ti);
         }
         set_.Add(fn, tn);
         return false;
@@ -214,11 +273,25 @@ class Translator::Walk {
       case Plan::kRecord: {
         bool empty = true;
         for (const Plan::Field& f : plan.fields) {
+          const void* in = f.source->Get(from);
+          if (f.plan->Skips(in)) continue;
           void* out = to;
           for (const FieldDesc* step : f.chain) out = step->Get(out);
-          PathId child_from = f.source_embedded ? fn : table_.Child(fn, f.source_key);
-          PathId child_to = f.output_embedded ? tn : table_.Child(tn, f.output_key);
-          empty &= Run(*f.plan, f.source->Get(from), out, child_from, child_to);
+          if (f.ids_for != table_.serial()) {
+            f.source_id = table_.KeyIdOf(f.source_key);
+            f.output_id = table_.KeyIdOf(f.output_key);
+            f.ids_for = table_.serial();
+          }
+          PathId child_from = f.source_embedded ? fn : table_.ChildByKeyId(fn, f.source_id);
+          PathId child_to;
+          if (f.output_embedded) {
+            child_to = tn;
+          } else if (tn == fn && !f.source_embedded && f.output_id == f.source_id) {
+            child_to = child_from;  // the same place on both sides: one node
+          } else {
+            child_to = table_.ChildByKeyId(tn, f.output_id);
+          }
+          empty &= Run(*f.plan, in, out, child_from, child_to);
         }
         if (!empty) set_.Add(fn, tn);
         return empty;
@@ -232,7 +305,8 @@ class Translator::Walk {
   bool RunCustom(const Plan& plan, const void* from, void* to, PathId fn, PathId tn) {
     Frame frame(set_, fn, tn);
     uint64_t before = set_.adds();
-    tr_.customs_[plan.custom].call(from, to, frame);
+    const Custom& custom = tr_.customs_[plan.custom];
+    custom.thunk(custom.fn, custom.options, from, to, frame);
     if (set_.adds() != before) set_.Add(fn, tn);
     if (!frame.report.empty()) {
       std::vector<PathElement> base;
@@ -257,14 +331,25 @@ void Translator::TranslateAt(const Frame& at, ConstValueRef from, ValueRef to, R
   if (!from.type || !from.ptr || !to.type || !to.ptr) {
     Panic("Translate needs to be called on pointers");
   }
-  const Plan* plan = PlanFor(from.type, to.type);
-  if (plan->action == Plan::kCustom) {
-    // A custom translator's output replaces the place it fills.
-    void* fresh = to.type->create();
-    to.type->assign(to.ptr, fresh);
-    to.type->destroy(fresh);
-  }
-  Walk(*this, at.set(), at.from(), report).Run(*plan, from.ptr, to.ptr, at.from(), at.to());
+  Run(*Pairings().For(from.type, to.type), at.set(), at.from(), at.to(), from, to, report);
+}
+
+void Translator::TranslateBelow(const Frame& at, const PathElement& from_element,
+                                const PathElement& to_element, ConstValueRef from, ValueRef to,
+                                Report& report) {
+  const Plan* plan = Pairings().For(from.type, to.type);
+  if (plan->Skips(from.ptr)) return;
+  PathTable& table = at.table();
+  PathId fn = table.Step(at.from(), from_element);
+  PathId tn = at.from() == at.to() && from_element == to_element ? fn : table.Step(at.to(), to_element);
+  Run(*plan, at.set(), fn, tn, from, to, report);
+}
+
+void Translator::Run(const Plan& plan, TranslationSet& set, PathId fn, PathId tn, ConstValueRef from,
+                     ValueRef to, Report& report) {
+  // A custom translator's output replaces the place it fills.
+  if (plan.action == Plan::kCustom) to.type->reset(to.ptr);
+  Walk(*this, set, fn, report).Run(plan, from.ptr, to.ptr, fn, tn);
 }
 
 std::pair<TranslationSet, Report> Translator::TranslateRef(ConstValueRef from, ValueRef to) {

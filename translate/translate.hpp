@@ -38,7 +38,6 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -102,10 +101,12 @@ class Translator {
 
   template <typename From, typename To, typename Options>
   void AddCustomTranslator(void (*fn)(const From&, To&, const Options&, Frame&)) {
-    const auto* options = std::any_cast<Options>(options_.get());
-    Register(record::TypeOf<From>(), record::TypeOf<To>(), options != nullptr,
-             [fn, keep = options_, options](const void* from, void* to, Frame& f) {
-               fn(*static_cast<const From*>(from), *static_cast<To*>(to), *options, f);
+    using Fn = void (*)(const From&, To&, const Options&, Frame&);
+    Register(record::TypeOf<From>(), record::TypeOf<To>(), std::any_cast<Options>(options_.get()),
+             reinterpret_cast<void (*)()>(fn),
+             [](void (*erased)(), const void* options, const void* from, void* to, Frame& f) {
+               reinterpret_cast<Fn>(erased)(*static_cast<const From*>(from), *static_cast<To*>(to),
+                                            *static_cast<const Options*>(options), f);
              });
   }
 
@@ -123,55 +124,60 @@ class Translator {
   // relative to the frame's source node.
   void TranslateAt(const Frame& at, record::ConstValueRef from, record::ValueRef to,
                    context::Report& report);
+  // The same one step below the frame on each side. A value that
+  // translates to nothing (an absent optional or list) makes no path.
+  void TranslateBelow(const Frame& at, const context::PathElement& from_element,
+                      const context::PathElement& to_element, record::ConstValueRef from,
+                      record::ValueRef to, context::Report& report);
 
  private:
   struct Plan;
+  class Plans;
+  using Thunk = void (*)(void (*fn)(), const void* options, const void* from, void* to, Frame&);
   struct Custom {
     const record::TypeDesc* from;
     const record::TypeDesc* to;
-    std::function<void(const void*, void*, Frame&)> call;
-  };
-  struct PairHash {
-    size_t operator()(const std::pair<const record::TypeDesc*, const record::TypeDesc*>& p) const {
-      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
-    }
+    void (*fn)();
+    Thunk thunk;
+    const void* options;
   };
   class Walk;
 
   Translator(std::string from_tag, std::string to_tag, std::shared_ptr<const std::any> options);
-  void Register(const record::TypeDesc* from, const record::TypeDesc* to, bool options_match,
-                std::function<void(const void*, void*, Frame&)> call);
-  const Plan* PlanFor(const record::TypeDesc* from, const record::TypeDesc* to);
-  const Plan* Build(const record::TypeDesc* from, const record::TypeDesc* to);
+  // `options` is null when the function's options are not of the
+  // translator's options kind.
+  void Register(const record::TypeDesc* from, const record::TypeDesc* to, const void* options,
+                void (*fn)(), Thunk thunk);
+  Plans& Pairings();
+  void Run(const Plan& plan, TranslationSet& set, PathId from_node, PathId to_node,
+           record::ConstValueRef from, record::ValueRef to, context::Report& report);
 
   std::string from_tag_;
   std::string to_tag_;
   std::shared_ptr<const std::any> options_;
   std::vector<Custom> customs_;
-  std::unordered_map<std::pair<const record::TypeDesc*, const record::TypeDesc*>,
-                     std::unique_ptr<Plan>, PairHash>
-      plans_;
+  // What pairs with what, worked out once per thread for every translator
+  // with the same tags and custom translators: translators are made for one
+  // job, often once per list element, and must cost next to nothing.
+  Plans* plans_ = nullptr;
 };
+
+// Translates `from` into `to` under `element` on both sides of the frame, and
+// adds the findings to the frame's report under `element`.
+template <typename From, typename To>
+void MergeP2(Translator& tr, Frame& f, const context::PathElement& from_element, const From& from,
+             const context::PathElement& to_element, To& to) {
+  context::Report report;
+  tr.TranslateBelow(f, from_element, to_element, record::Ref(from), record::Ref(to), report);
+  if (!report.empty()) f.report.Merge(PrefixReport(report, from_element));
+}
 
 // Translates `from` into `to` under `element` on both sides of the frame, and
 // adds the findings to the frame's report under `element`.
 template <typename From, typename To>
 void Prefixed(Translator& tr, Frame& f, const context::PathElement& element, const From& from,
               To& to) {
-  Frame at(f.set(), f.table().Step(f.from(), element), f.table().Step(f.to(), element));
-  context::Report report;
-  tr.TranslateAt(at, record::Ref(from), record::Ref(to), report);
-  f.report.Merge(PrefixReport(report, element));
-}
-
-// The same where the source key and the output key are written differently.
-template <typename From, typename To>
-void MergeP2(Translator& tr, Frame& f, const context::PathElement& from_element, const From& from,
-             const context::PathElement& to_element, To& to) {
-  Frame at(f.set(), f.table().Step(f.from(), from_element), f.table().Step(f.to(), to_element));
-  context::Report report;
-  tr.TranslateAt(at, record::Ref(from), record::Ref(to), report);
-  f.report.Merge(PrefixReport(report, from_element));
+  MergeP2(tr, f, element, from, element, to);
 }
 
 template <typename From, typename To>
