@@ -3,11 +3,14 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "support/quote.hpp"
+#include "support/utf8.hpp"
 
 namespace sorrel::context::yaml {
 
@@ -19,7 +22,7 @@ std::string_view DocNodeRef::text() const {
   const auto& n = doc_->nodes_[index_];
   if (n.kind() != NodeKind::Scalar) return {};
   if (n.flags() & Document::kInInput) return doc_->input_.substr(n.first, n.count);
-  return std::string_view(doc_->pool_).substr(n.first, n.count);
+  return std::string_view(doc_->pool_.data() + n.first, n.count);
 }
 
 bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
@@ -134,13 +137,15 @@ size_t Document::MemoryBytes() const {
 // children land contiguously in links_ when it closes.
 class Loader {
  public:
-  Loader(std::string_view input, const LoadOptions& options) : options_(options) {
+  Loader(std::string_view input, const LoadOptions& options) : options_(options), cursor_(input) {
     doc_.input_ = input;
     doc_.keys_unique_ = options.check_nested_keys && !options.allow_repeated_keys;
-    // Config-like YAML has a node every ten bytes or so; starting near that
-    // saves most of the growth copies, and the slack is returned at the end.
-    doc_.nodes_.reserve(input.size() / 12);
-    doc_.links_.reserve(input.size() / 24);
+    // Config-like YAML has a node every 8 to 12 bytes (8 in compact JSON)
+    // and a link every 15 to 19; texts in block scalars make it sparser.
+    // These guesses leave room for documents twice as dense. The slack is
+    // never touched, and is given back at the end without a copy.
+    doc_.nodes_.reserve_hint(input.size() / 4 + 16);
+    doc_.links_.reserve_hint(input.size() / 8 + 16);
   }
 
   Result<Document> Run() {
@@ -151,7 +156,7 @@ class Loader {
     Status err = Events(parser);
     yaml_parser_delete(&parser);
     if (err) return *err;
-    // The tables live as long as the translation: give back the growth slack.
+    // The tables live as long as the translation: give back the slack.
     doc_.nodes_.shrink_to_fit();
     doc_.links_.shrink_to_fit();
     doc_.pool_.shrink_to_fit();
@@ -159,6 +164,63 @@ class Loader {
   }
 
  private:
+  // libyaml's marks count characters, and scalars are found in the input by
+  // byte offset: the cursor turns one into the other, walking forward as the
+  // scalars come (their marks never go back). Where it cannot follow (input
+  // libyaml decoded from UTF-16, bytes it does not read as UTF-8, a mark
+  // behind it) it gives no offset, and the scalar is copied.
+  class Cursor {
+   public:
+    explicit Cursor(std::string_view input) : input_(input) {
+      // libyaml skips a byte order mark without counting it.
+      if (input.starts_with("\xef\xbb\xbf")) bytes_ = 3;
+      lost_ = input.starts_with("\xff\xfe") || input.starts_with("\xfe\xff");
+      if (!lost_) wide_ = NextWide(bytes_);
+    }
+
+    std::optional<size_t> ByteOffset(size_t chars) {
+      if (lost_ || chars < chars_) return std::nullopt;
+      while (chars_ < chars) {
+        if (bytes_ < wide_) {
+          // Up to the next multi-byte character, a character is a byte.
+          const size_t step = std::min(chars - chars_, wide_ - bytes_);
+          bytes_ += step;
+          chars_ += step;
+          continue;
+        }
+        uint32_t rune;
+        const size_t n = bytes_ < input_.size() ? DecodeRune(input_, bytes_, &rune) : 0;
+        if (n == 0) {
+          lost_ = true;
+          return std::nullopt;
+        }
+        bytes_ += n;
+        ++chars_;
+        wide_ = NextWide(bytes_);
+      }
+      return bytes_;
+    }
+
+   private:
+    // Where the first byte from `from` on that is not ASCII is, found a word
+    // at a time: each byte of the input is looked at once.
+    size_t NextWide(size_t from) const {
+      size_t at = from;
+      for (uint64_t word; at + 8 <= input_.size(); at += 8) {
+        std::memcpy(&word, input_.data() + at, 8);
+        if (word & 0x8080808080808080u) break;
+      }
+      while (at < input_.size() && static_cast<unsigned char>(input_[at]) < 0x80) ++at;
+      return at;
+    }
+
+    std::string_view input_;
+    size_t chars_ = 0;
+    size_t bytes_ = 0;
+    size_t wide_ = 0;  // the first byte at or after bytes_ that is not ASCII
+    bool lost_ = false;
+  };
+
   struct Open {
     uint32_t node;
     size_t first_child;  // index into pending_
@@ -290,14 +352,20 @@ class Loader {
     n.count = static_cast<uint32_t>(s.length);
     if (s.style == YAML_PLAIN_SCALAR_STYLE) n.add_flags(Document::kPlain);
     // Most scalars are written exactly as their value (plain, or quoted
-    // without escapes): point into the input instead of copying.
-    size_t at = ev.start_mark.index;
-    if (s.style == YAML_SINGLE_QUOTED_SCALAR_STYLE || s.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE) ++at;
+    // without escapes): point into the input instead of copying. The bytes
+    // there are compared, so an offset that is off can only cost a copy.
+    std::optional<size_t> at;
+    if (s.style != YAML_LITERAL_SCALAR_STYLE && s.style != YAML_FOLDED_SCALAR_STYLE) {
+      at = cursor_.ByteOffset(ev.start_mark.index);
+    }
+    if (at && (s.style == YAML_SINGLE_QUOTED_SCALAR_STYLE || s.style == YAML_DOUBLE_QUOTED_SCALAR_STYLE)) {
+      ++*at;  // past the opening quote
+    }
     const auto& in = doc_.input_;
-    if (s.style != YAML_LITERAL_SCALAR_STYLE && s.style != YAML_FOLDED_SCALAR_STYLE &&
-        at + s.length <= in.size() && at <= std::numeric_limits<uint32_t>::max() &&
-        std::memcmp(in.data() + at, s.value, s.length) == 0) {
-      n.first = static_cast<uint32_t>(at);
+    if (at && *at <= in.size() && s.length <= in.size() - *at &&
+        *at <= std::numeric_limits<uint32_t>::max() &&
+        std::memcmp(in.data() + *at, s.value, s.length) == 0) {
+      n.first = static_cast<uint32_t>(*at);
       n.add_flags(Document::kInInput);
     } else {
       n.first = static_cast<uint32_t>(doc_.pool_.size());
@@ -373,7 +441,7 @@ class Loader {
       count /= 2;
       for (size_t i = 0; i < count; ++i) doc_.links_.push_back(pending_[open.first_child + 2 * i]);
     } else {
-      doc_.links_.insert(doc_.links_.end(), pending_.begin() + open.first_child, pending_.end());
+      doc_.links_.append(pending_.data() + open.first_child, pending_.size() - open.first_child);
     }
     n.count = static_cast<uint32_t>(count);
     pending_.resize(open.first_child);
@@ -385,6 +453,7 @@ class Loader {
   }
 
   LoadOptions options_;
+  Cursor cursor_;
   Document doc_;
   std::vector<Open> stack_;
   std::vector<uint32_t> pending_;

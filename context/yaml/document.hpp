@@ -19,13 +19,19 @@
 // The input must outlive the Document.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
-#include <vector>
+#include <utility>
 
 #include "support/error.hpp"
 
@@ -46,6 +52,91 @@ struct LoadOptions {
 };
 
 class Document;
+
+namespace detail {
+
+// A growable array of plain values in one malloc'd block, for the document's
+// tables. The loader reserves more than most documents need and gives the
+// rest back at the end; realloc does both without copying where it can (glibc
+// remaps large blocks and splits small ones), where a vector would copy the
+// whole table on every growth and once more to shrink.
+template <typename T>
+class Table {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  Table() = default;
+  Table(const Table& o) { *this = o; }
+  Table(Table&& o) noexcept { swap(o); }
+  Table& operator=(const Table& o) {
+    if (this != &o) {
+      size_ = 0;
+      append(o.data_, o.size_);
+    }
+    return *this;
+  }
+  Table& operator=(Table&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~Table() { std::free(data_); }
+
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  const T* data() const { return data_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+
+  void push_back(const T& v) {
+    if (size_ == capacity_) Grow(1);
+    data_[size_++] = v;
+  }
+  void append(const T* values, size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    if (n) std::memcpy(data_ + size_, values, n * sizeof(T));
+    size_ += n;
+  }
+  // Room for n values in all; a reservation that is only a guess is simply
+  // not made when memory is short.
+  void reserve_hint(size_t n) {
+    if (n > capacity_) Resize(n);
+  }
+  void shrink_to_fit() {
+    if (size_ == 0) {
+      std::free(std::exchange(data_, nullptr));
+      capacity_ = 0;
+    } else if (size_ < capacity_) {
+      Resize(size_);
+    }
+  }
+
+ private:
+  void swap(Table& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+  }
+  void Grow(size_t more) {
+    if (more > std::numeric_limits<size_t>::max() / sizeof(T) - size_ ||
+        !Resize(std::max({size_ + more, capacity_ * 2, size_t{16}}))) {
+      throw std::bad_alloc();
+    }
+  }
+  bool Resize(size_t n) {
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) return false;
+    void* p = std::realloc(data_, n * sizeof(T));
+    if (!p) return false;
+    data_ = static_cast<T*>(p);
+    capacity_ = n;
+    return true;
+  }
+
+  T* data_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace detail
 
 // A read-only view of one node.
 class DocNodeRef {
@@ -118,11 +209,11 @@ class Document {
   static constexpr uint8_t kTagged = 4;
 
   std::string_view input_;
-  std::string pool_;
-  std::vector<Node> nodes_;
+  detail::Table<char> pool_;
+  detail::Table<Node> nodes_;
   // Children: a mapping lists its keys (each value is the node right after
   // its key), a sequence its items.
-  std::vector<uint32_t> links_;
+  detail::Table<uint32_t> links_;
   std::unordered_map<uint32_t, std::string> tags_;
   // Key indexes of large mappings, by node; keys are copied, so that the
   // index stays valid however the document is moved.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace sorrel::context::yaml {
 namespace {
 
@@ -134,6 +139,76 @@ TEST(DocumentTest, NodesTextsAndPositions) {
   EXPECT_EQ(root.value(3).text(), "one\n");
   EXPECT_EQ(root.value(5).kind(), NodeKind::Alias);
   EXPECT_EQ(root.value(5).target().text(), "hi");
+}
+
+// Every scalar in document order: its text, and whether it points into the
+// input rather than into the copies.
+using Scalars = std::vector<std::pair<std::string, bool>>;
+constexpr bool kInInput = true, kCopied = false;
+
+Scalars ScalarsOf(const Document& doc, std::string_view input) {
+  Scalars out;
+  const std::less<const char*> below;
+  for (uint32_t i = 0; i < doc.node_count(); ++i) {
+    DocNodeRef n(&doc, i);
+    if (n.kind() != NodeKind::Scalar) continue;
+    const char* at = n.text().data();
+    const bool in_input = !below(at, input.data()) && below(at, input.data() + input.size());
+    out.emplace_back(std::string(n.text()), in_input);
+  }
+  return out;
+}
+
+// libyaml counts characters where the input is indexed by bytes; after a
+// character of two, three or four bytes (ä, 設, 🚀) the texts must stay exact
+// and still point into the input wherever they are written as they are.
+TEST(DocumentTest, TextsAfterMultiByteCharactersPointIntoTheInput) {
+  struct Case {
+    std::string name, input;
+    Scalars want;
+  } cases[] = {
+      {"comment before", "# ä 設 🚀\nkey: value\nq: 'single'\nd: \"double\"\n",
+       {{"key", kInInput}, {"value", kInInput}, {"q", kInInput}, {"single", kInInput},
+        {"d", kInInput}, {"double", kInInput}}},
+      {"in keys", "kä: 1\nk設: 2\n'k🚀': 3\nlast: tail\n",
+       {{"kä", kInInput}, {"1", kInInput}, {"k設", kInInput}, {"2", kInInput},
+        {"k🚀", kInInput}, {"3", kInInput}, {"last", kInInput}, {"tail", kInInput}}},
+      {"in values", "a: vä\nb: 'q設'\nc: \"🚀d\"\nd: end\n",
+       {{"a", kInInput}, {"vä", kInInput}, {"b", kInInput}, {"q設", kInInput},
+        {"c", kInInput}, {"🚀d", kInInput}, {"d", kInInput}, {"end", kInInput}}},
+      {"escapes and folds are copied",
+       "a: \"\\u00e4\"\nb: 'it''s 設'\nc: plain\n  🚀 folded\nd: after\n",
+       {{"a", kInInput}, {"ä", kCopied}, {"b", kInInput}, {"it's 設", kCopied},
+        {"c", kInInput}, {"plain 🚀 folded", kCopied}, {"d", kInInput}, {"after", kInInput}}},
+      {"block scalars", "lit: |\n  ä 設\nfold: >-\n  🚀\n  x\nafter: plain\n",
+       {{"lit", kInInput}, {"ä 設\n", kCopied}, {"fold", kInInput}, {"🚀 x", kCopied},
+        {"after", kInInput}, {"plain", kInInput}}},
+      {"flow", "{ä: [設, '🚀', \"x\"], b: c}\n",
+       {{"ä", kInInput}, {"設", kInInput}, {"🚀", kInInput}, {"x", kInInput},
+        {"b", kInInput}, {"c", kInInput}}},
+      {"line ends of every kind", "a: ä\r\nb: 設\r\n# c\xc2\x85" "d: 🚀\ne: f\n",
+       {{"a", kInInput}, {"ä", kInInput}, {"b", kInInput}, {"設", kInInput},
+        {"d", kInInput}, {"🚀", kInInput}, {"e", kInInput}, {"f", kInInput}}},
+      {"byte order mark", "\xef\xbb\xbf# ä\na: 設\nb: c\n",
+       {{"a", kInInput}, {"設", kInInput}, {"b", kInInput}, {"c", kInInput}}},
+      // Read as UTF-16, nothing in it is the UTF-8 of a text: all is copied.
+      {"utf-16", std::string("\xff\xfe" "a\0:\0 \0\xe4\0\n\0", 12),
+       {{"a", kCopied}, {"ä", kCopied}}},
+      // The anchor or tag starts the event: such scalars are copied.
+      {"anchors and tags", "a: &x ä\nb: !!str 設\nc: *x\nd: e\n",
+       {{"a", kInInput}, {"ä", kCopied}, {"b", kInInput}, {"設", kCopied},
+        {"c", kInInput}, {"d", kInInput}, {"e", kInInput}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = Document::Load(c.input);
+    ASSERT_TRUE(doc.ok()) << doc.error().text;
+    EXPECT_EQ(ScalarsOf(*doc, c.input), c.want);
+  }
+  // Columns still count characters.
+  auto doc = Document::Load("k🚀設: v\n");
+  ASSERT_TRUE(doc.ok()) << doc.error().text;
+  EXPECT_EQ(doc->Root().value(0).column(), 6);
 }
 
 TEST(DocumentTest, CollectionPositionsIgnoreAnchorsAndTags) {
