@@ -14,11 +14,15 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_util.hpp"
 #include "context/yaml/document.hpp"
 #include "decode/decode.hpp"
 #include "record/testing/test_records.hpp"
 
 namespace {
+
+using sorrel::bench::BareParse;
+using sorrel::bench::BestSeconds;
 
 using sorrel::context::yaml::Document;
 using sorrel::record::testing::Root;
@@ -40,18 +44,6 @@ std::string MakeDocument(size_t bytes) {
   return s;
 }
 
-void BareParse(const std::string& doc) {
-  yaml_parser_t parser;
-  yaml_parser_initialize(&parser);
-  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(doc.data()), doc.size());
-  yaml_event_t ev;
-  bool done = false;
-  while (!done && yaml_parser_parse(&parser, &ev)) {
-    done = ev.type == YAML_STREAM_END_EVENT;
-    yaml_event_delete(&ev);
-  }
-  yaml_parser_delete(&parser);
-}
 
 size_t DecodeAll(const std::string& doc) {
   auto loaded = Document::Load(doc);
@@ -79,16 +71,6 @@ void BM_DecodeWithTree(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeWithTree)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double BestSeconds(F f, int runs) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
 
 // Bytes in use on the heap, large (mapped) blocks included.
 size_t HeapInUse() {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_util.hpp"
 #include "config/common/common.hpp"
 #include "config/util/pipeline.hpp"
 #include "context/yaml/document.hpp"
@@ -27,6 +28,9 @@
 #include "translate/translate.hpp"
 
 namespace bench {
+
+using sorrel::bench::BareParse;
+using sorrel::bench::BestSeconds;
 
 using sorrel::config::common::TranslateOptions;
 using sorrel::translate::Frame;
@@ -124,18 +128,6 @@ std::string MakeDocument(int files) {
   return s;
 }
 
-void BareParse(const std::string& doc) {
-  yaml_parser_t parser;
-  yaml_parser_initialize(&parser);
-  yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(doc.data()), doc.size());
-  yaml_event_t ev;
-  bool done = false;
-  while (!done && yaml_parser_parse(&parser, &ev)) {
-    done = ev.type == YAML_STREAM_END_EVENT;
-    yaml_event_delete(&ev);
-  }
-  yaml_parser_delete(&parser);
-}
 
 Config Decoded(const std::string& doc) {
   auto loaded = sorrel::context::yaml::Document::Load(doc);
@@ -223,16 +215,6 @@ size_t MapFindings(const Translated& t, const std::vector<sorrel::context::Entry
   return sorrel::config::util::TranslateReportPaths(entries, t.set).size();
 }
 
-template <typename F>
-double BestSeconds(F f, int runs) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
 
 struct Inputs {
   std::string doc;

@@ -41,3 +41,23 @@ function(sorrel_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
 endfunction()
+
+# sorrel_compile_fail_tests(<prefix> <source> <cases...>)
+# Mistakes that must not compile: each case "N|message" compiles <source> with
+# -DSORREL_CASE=N and passes when the compiler stops with the message; case
+# "0|" (the same code written right) must compile. Labelled "compile".
+function(sorrel_compile_fail_tests prefix source)
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 n)
+    list(LENGTH parts count)
+    add_test(NAME ${prefix}.compile_fail.${n}
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
+              -DSORREL_CASE=${n} -I${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    set_tests_properties(${prefix}.compile_fail.${n} PROPERTIES LABELS compile)
+    if(NOT n EQUAL 0)
+      list(GET parts 1 message)
+      set_tests_properties(${prefix}.compile_fail.${n} PROPERTIES PASS_REGULAR_EXPRESSION "${message}")
+    endif()
+  endforeach()
+endfunction()
