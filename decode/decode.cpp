@@ -203,24 +203,18 @@ class Decoder {
     return std::nullopt;
   }
 
-  // A repeated key fails the decoding. Loading normally refuses it already;
-  // a document loaded with repeats allowed is checked here, mapping by
+  // A repeated key, or one that is not a text, fails the decoding. Loading
+  // normally refuses them already; a document loaded with only its top
+  // mapping checked, or with repeats allowed, is checked here, mapping by
   // mapping as it is decoded, with the loader's message.
-  // So is a key that is not a text, which such a document may also hold
-  // below its top level.
-  Status UniqueKeys(DocNodeRef n) const {
+  Status CheckedKeys(DocNodeRef n) const {
     if (!check_keys_) return std::nullopt;
-    for (size_t i = 0; i < n.size(); ++i) {
-      if (n.key(i).kind() != NodeKind::Scalar) {
-        return Error(Where(n.key_as_written(i)) + "mapping keys must be scalars");
-      }
-    }
-    return context::yaml::CheckUniqueKeys(n);
+    return context::yaml::CheckKeysOf(n);
   }
 
   Status Map(DocNodeRef n, ValueRef v) {
     if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
-    if (Status s = UniqueKeys(n)) return s;
+    if (Status s = CheckedKeys(n)) return s;
     auto& map = *static_cast<record::StringMap*>(v.ptr);
     static const TypeDesc& text = *record::TypeOf<std::string>();
     for (size_t i = 0; i < n.size(); ++i) {
@@ -234,7 +228,7 @@ class Decoder {
   Status Record(DocNodeRef n, ValueRef v) {
     const record::RecordDesc& desc = v.type->Record();
     if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
-    if (Status s = UniqueKeys(n)) return s;
+    if (Status s = CheckedKeys(n)) return s;
     const auto& flat = desc.Flat();
     for (size_t i = 0; i < n.size(); ++i) {
       std::string_view key = n.key(i).text();

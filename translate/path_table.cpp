@@ -27,7 +27,7 @@ std::vector<PathId>* PathTable::Items(PathId parent, bool create) const {
   return last_items_;
 }
 
-std::optional<PathId> PathTable::Lookup(PathId parent, uint32_t step) const {
+std::optional<PathId> PathTable::Lookup(PathId parent, uint32_t step, size_t* chain) const {
   if ((step >> kKindShift) == kIndex) {
     const std::vector<PathId>* items = Items(parent, false);
     uint32_t i = step & kValueMask;
@@ -38,18 +38,21 @@ std::optional<PathId> PathTable::Lookup(PathId parent, uint32_t step) const {
   for (PathId c = nodes_[parent].first_child; c != kRoot; c = nodes_[c].next_sibling) {
     if (nodes_[c].step == step) return c;
     if (++seen == kScan) {
+      if (nodes_[c].next_sibling == kRoot) break;
       // Past that many siblings every key child is in the index.
-      if (nodes_[c].next_sibling == kRoot) return std::nullopt;
+      if (chain) *chain = kScan + 1;
       auto it = wide_.find((static_cast<uint64_t>(parent) << 32) | step);
       if (it == wide_.end()) return std::nullopt;
       return it->second;
     }
   }
+  if (chain) *chain = seen;
   return std::nullopt;
 }
 
 PathId PathTable::Intern(PathId parent, uint32_t step) {
-  if (std::optional<PathId> found = Lookup(parent, step)) return *found;
+  size_t chain = 0;  // the key children so far, or kScan + 1 for more than kScan
+  if (std::optional<PathId> found = Lookup(parent, step, &chain)) return *found;
   if (nodes_.size() >= 0xffffffffu) Panic("too many paths in one translation");
   PathId id = static_cast<PathId>(nodes_.size());
   if ((step >> kKindShift) == kIndex) {
@@ -60,43 +63,38 @@ PathId PathTable::Intern(PathId parent, uint32_t step) {
     (*items)[i] = id;
     return id;
   }
-  // The length of the chain so far, up to one past what a look-up reads.
-  size_t length = 0;
-  for (PathId c = nodes_[parent].first_child; c != kRoot && length <= kScan; c = nodes_[c].next_sibling) {
-    ++length;
-  }
   nodes_.push_back(Node{parent, step, kRoot, nodes_[parent].first_child});
   nodes_[parent].first_child = id;
-  if (length == kScan) {
+  if (chain == kScan) {
     // The parent turns wide now: index all of its key children.
     for (PathId c = id; c != kRoot; c = nodes_[c].next_sibling) {
       wide_.emplace((static_cast<uint64_t>(parent) << 32) | nodes_[c].step, c);
     }
-  } else if (length > kScan) {
+  } else if (chain > kScan) {
     wide_.emplace((static_cast<uint64_t>(parent) << 32) | step, id);
   }
   return id;
 }
 
-std::optional<uint32_t> PathTable::FindKeyId(std::string_view key) const {
+size_t PathTable::KeySlot(std::string_view key) const {
   const size_t mask = key_slots_.size() - 1;
   for (size_t i = std::hash<std::string_view>{}(key) & mask;; i = (i + 1) & mask) {
     uint32_t slot = key_slots_[i];
-    if (slot == 0) return std::nullopt;
+    if (slot == 0) return i;
     auto [at, size] = keys_[slot - 1];
-    if (std::string_view(key_bytes_).substr(at, size) == key) return slot - 1;
+    if (std::string_view(key_bytes_).substr(at, size) == key) return i;
   }
 }
 
+std::optional<uint32_t> PathTable::FindKeyId(std::string_view key) const {
+  uint32_t slot = key_slots_[KeySlot(key)];
+  if (slot == 0) return std::nullopt;
+  return slot - 1;
+}
+
 uint32_t PathTable::KeyId(std::string_view key) {
-  const size_t mask = key_slots_.size() - 1;
-  size_t i = std::hash<std::string_view>{}(key) & mask;
-  for (;; i = (i + 1) & mask) {
-    uint32_t slot = key_slots_[i];
-    if (slot == 0) break;
-    auto [at, size] = keys_[slot - 1];
-    if (std::string_view(key_bytes_).substr(at, size) == key) return slot - 1;
-  }
+  size_t i = KeySlot(key);
+  if (key_slots_[i] != 0) return key_slots_[i] - 1;
   if (keys_.size() >= kValueMask || key_bytes_.size() + key.size() > 0xffffffffu) {
     Panic("too many distinct keys in one translation");
   }
@@ -151,34 +149,18 @@ PathId PathTable::Extend(PathId base, const context::ContextPath& path) {
   return base;
 }
 
-PathId PathTable::Graft(PathId base, const PathTable& from, PathId relative) {
-  if (relative == kRoot) return base;
-  if (&from == this && base == kRoot) return relative;
-  // Steps are gathered leaf first, then added from the top.
-  PathId steps[64];
-  std::vector<PathId> more;
-  size_t n = 0;
-  for (PathId id = relative; id != kRoot; id = from.nodes_[id].parent) {
-    if (n < 64) {
-      steps[n++] = id;
-    } else {
-      more.push_back(id);
-    }
-  }
-  auto add = [&](PathId id) {
+PathId PathTable::Graft(PathId base, const PathTable& from, PathId relative, PathId below) {
+  if (relative == below) return base;
+  if (&from == this && base == kRoot && below == kRoot) return relative;
+  from.ForEachStepBelow(below, relative, [&](PathId id) {
     uint32_t step = from.nodes_[id].step;
     uint32_t kind = step >> kKindShift;
-    if (kind == kIndex) {
-      base = Intern(base, step);
-    } else {
+    if (kind != kIndex && &from != this) {
       auto [at, size] = from.keys_[step & kValueMask];
-      uint32_t key = &from == this ? (step & kValueMask)
-                                   : KeyId(std::string_view(from.key_bytes_).substr(at, size));
-      base = Intern(base, (kind << kKindShift) | key);
+      step = (kind << kKindShift) | KeyId(std::string_view(from.key_bytes_).substr(at, size));
     }
-  };
-  for (auto it = more.rbegin(); it != more.rend(); ++it) add(*it);
-  for (size_t i = n; i > 0; --i) add(steps[i - 1]);
+    base = Intern(base, step);
+  });
   return base;
 }
 
@@ -240,11 +222,10 @@ bool PathTable::IsAncestorOrSelf(PathId ancestor, PathId id) const {
   return false;
 }
 
-std::vector<PathId> PathTable::StepsBelow(PathId ancestor, PathId id) const {
-  std::vector<PathId> steps;
-  for (; id != ancestor && id != kRoot; id = nodes_[id].parent) steps.push_back(id);
-  std::reverse(steps.begin(), steps.end());
-  return steps;
+std::vector<context::PathElement> PathTable::ElementsBelow(PathId ancestor, PathId id) const {
+  std::vector<context::PathElement> elements;
+  ForEachStepBelow(ancestor, id, [&](PathId step) { elements.push_back(Element(step)); });
+  return elements;
 }
 
 context::ContextPath PathTable::ToPath(PathId id, std::string tag) const {
@@ -268,25 +249,10 @@ void PathTable::AppendStep(std::string& out, uint32_t step) const {
 
 void PathTable::AppendString(std::string& out, PathId id) const {
   out.push_back('$');
-  PathId steps[64];
-  size_t n = 0;
-  std::vector<PathId> more;
-  for (; id != kRoot; id = nodes_[id].parent) {
-    if (n < 64) {
-      steps[n++] = id;
-    } else {
-      more.push_back(id);
-    }
-  }
-  // `more` holds the steps above the first 64, leaf-most first.
-  for (auto it = more.rbegin(); it != more.rend(); ++it) {
+  ForEachStepBelow(kRoot, id, [&](PathId step) {
     out.push_back('.');
-    AppendStep(out, nodes_[*it].step);
-  }
-  for (size_t i = n; i > 0; --i) {
-    out.push_back('.');
-    AppendStep(out, nodes_[steps[i - 1]].step);
-  }
+    AppendStep(out, nodes_[step].step);
+  });
 }
 
 std::string PathTable::String(PathId id) const {

@@ -58,8 +58,9 @@ class PathTable {
   // Every element of `path` below `base`.
   PathId Extend(PathId base, const context::ContextPath& path);
   // The steps of `relative` (a node of `from`, which may be this table)
-  // below `base`.
-  PathId Graft(PathId base, const PathTable& from, PathId relative);
+  // below `base`; with `below`, an ancestor of `relative`, only the steps
+  // under it.
+  PathId Graft(PathId base, const PathTable& from, PathId relative, PathId below = kRoot);
 
   // The node of a path, or nothing when it was never made. Adds nothing.
   std::optional<PathId> Find(const context::ContextPath& path) const;
@@ -69,8 +70,8 @@ class PathTable {
   size_t Depth(PathId id) const;
   context::PathElement Element(PathId id) const;
   bool IsAncestorOrSelf(PathId ancestor, PathId id) const;
-  // The steps of `id` below `ancestor`, which must be an ancestor or itself.
-  std::vector<PathId> StepsBelow(PathId ancestor, PathId id) const;
+  // The elements of `id` below `ancestor`, which must be an ancestor or itself.
+  std::vector<context::PathElement> ElementsBelow(PathId ancestor, PathId id) const;
 
   context::ContextPath ToPath(PathId id, std::string tag) const;
   // "$" and each step after a ".", as ContextPath::String writes it.
@@ -100,7 +101,27 @@ class PathTable {
   static constexpr size_t kScan = 16;  // siblings read before a parent counts as wide
 
   PathId Intern(PathId parent, uint32_t step);
-  std::optional<PathId> Lookup(PathId parent, uint32_t step) const;
+  // With `chain`, also tells how many key children `parent` has when the
+  // step is not among them (kScan + 1 standing for more than kScan).
+  std::optional<PathId> Lookup(PathId parent, uint32_t step, size_t* chain = nullptr) const;
+  // Calls `visit` with each node from below `ancestor` down to `id`, top first.
+  template <typename F>
+  void ForEachStepBelow(PathId ancestor, PathId id, F&& visit) const {
+    PathId near[64];  // most paths are short: no allocation for them
+    std::vector<PathId> far;
+    size_t n = 0;
+    for (; id != ancestor && id != kRoot; id = nodes_[id].parent) {
+      if (n < 64) {
+        near[n++] = id;
+      } else {
+        far.push_back(id);
+      }
+    }
+    for (auto it = far.rbegin(); it != far.rend(); ++it) visit(*it);
+    for (size_t i = n; i > 0; --i) visit(near[i - 1]);
+  }
+  // The slot of `key` in key_slots_, or the free slot where it belongs.
+  size_t KeySlot(std::string_view key) const;
   // The list of index children of `parent` (made when `create`), or null.
   std::vector<PathId>* Items(PathId parent, bool create) const;
   uint32_t KeyId(std::string_view key);

@@ -67,11 +67,6 @@ void Walk(PathTable& table, PathId base, ConstValueRef v, std::string_view tag, 
 
 }  // namespace
 
-void ForEachPath(PathTable& table, PathId base, ConstValueRef value, std::string_view tag,
-                 bool skip_empty, const std::function<void(PathId)>& visit) {
-  Walk(table, base, value, tag, skip_empty, visit);
-}
-
 TranslationSet::TranslationSet(std::string from_tag, std::string to_tag,
                                std::shared_ptr<PathTable> table)
     : FromTag(std::move(from_tag)),
@@ -160,10 +155,6 @@ void TranslationSet::AddFromCommonSource(const ContextPath& common, const Contex
   AddFromCommonSource(table_->Extend(kRoot, common), table_->Extend(kRoot, prefix), generated);
 }
 
-PathId TranslationSet::Adopt(const TranslationSet& other, PathId id, PathId base) {
-  return table_->Graft(base, *other.table_, id);
-}
-
 void TranslationSet::MergeBelow(PathId from_base, PathId to_base, const TranslationSet& other) {
   if (&other == this) {
     // Adding while walking the same slots would see entries twice.
@@ -172,7 +163,7 @@ void TranslationSet::MergeBelow(PathId from_base, PathId to_base, const Translat
     return;
   }
   other.ForEach([&](PathId from, PathId to) {
-    Add(Adopt(other, from, from_base), Adopt(other, to, to_base));
+    Add(table_->Graft(from_base, *other.table_, from), table_->Graft(to_base, *other.table_, to));
   });
 }
 
@@ -202,12 +193,7 @@ TranslationSet TranslationSet::Descend(const ContextPath& prefix) const {
   std::optional<PathId> base = table_->Find(prefix);
   if (!base) return out;  // no path was ever made there, so none lies below it
   ForEach([&](PathId from, PathId to) {
-    if (!table_->IsAncestorOrSelf(*base, to)) return;
-    PathId rest = kRoot;
-    for (PathId step : table_->StepsBelow(*base, to)) {
-      rest = table_->Step(rest, table_->Element(step));
-    }
-    out.Add(from, rest);
+    if (table_->IsAncestorOrSelf(*base, to)) out.Add(from, table_->Graft(kRoot, *table_, to, *base));
   });
   return out;
 }

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,8 +122,6 @@ class TranslationSet {
   // also the faster one: the walks that fill and read the set go through
   // nodes in the order they were made.
   void MakeDense();
-  // The node of `other`'s node in this set's table.
-  PathId Adopt(const TranslationSet& other, PathId id, PathId base);
 
   std::shared_ptr<PathTable> table_;
   std::vector<Slot> slots_;
@@ -135,11 +132,5 @@ class TranslationSet {
 
 // A new report whose entries' paths have `element` put in front.
 context::Report PrefixReport(const context::Report& report, const context::PathElement& element);
-
-// Calls `visit(node)` for every path of `value` below `base`, children
-// before their parent, with key names for `tag`. With `skip_empty`, empty
-// fields (record::IsEmpty) and all below them are passed over.
-void ForEachPath(PathTable& table, PathId base, record::ConstValueRef value, std::string_view tag,
-                 bool skip_empty, const std::function<void(PathId)>& visit);
 
 }  // namespace sorrel::translate

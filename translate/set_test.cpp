@@ -80,12 +80,12 @@ TEST(TranslationSet, ShiftsAndDescents) {
   EXPECT_TRUE(main.Lookup(MakePath("json", "x", "shouldExist", int64_t{0})));
 
   TranslationSet wide("yaml", "json");
-  wide.AddTranslation(MakePath("yaml", "ignition"), MakePath("json", "spec", "config"));
+  wide.AddTranslation(MakePath("yaml", "plinth"), MakePath("json", "spec", "config"));
   wide.AddTranslation(MakePath("yaml", "storage", "files"), MakePath("json", "spec", "config", "storage", "files"));
   wide.AddTranslation(MakePath("yaml", "metadata"), MakePath("json", "metadata"));
   wide.AddTranslation(MakePath("yaml", "fips"), MakePath("json", "spec", "fips"));
   EXPECT_EQ(Lines(wide.Descend(MakePath("json", "spec", "config"))),
-            (std::vector<std::string>{"$.ignition -> $", "$.storage.files -> $.storage.files"}));
+            (std::vector<std::string>{"$.plinth -> $", "$.storage.files -> $.storage.files"}));
   EXPECT_TRUE(wide.Descend(MakePath("json", "nowhere")).empty());
   EXPECT_EQ(wide.PrefixPaths(MakePath("yaml", "a"), MakePath("json", "b", int64_t{1}))
                 .Lookup(MakePath("json", "b", int64_t{1}, "metadata"))

@@ -14,17 +14,17 @@ using record::TypeDesc;
 using record::TypeKind;
 using record::ValueRef;
 
-PathId Frame::From(std::initializer_list<PathElement> steps) const {
-  PathId id = from_;
-  for (const PathElement& e : steps) id = table().Step(id, e);
+namespace {
+
+PathId Below(PathTable& table, PathId id, std::initializer_list<PathElement> steps) {
+  for (const PathElement& e : steps) id = table.Step(id, e);
   return id;
 }
 
-PathId Frame::To(std::initializer_list<PathElement> steps) const {
-  PathId id = to_;
-  for (const PathElement& e : steps) id = table().Step(id, e);
-  return id;
-}
+}  // namespace
+
+PathId Frame::From(std::initializer_list<PathElement> steps) const { return Below(table(), from_, steps); }
+PathId Frame::To(std::initializer_list<PathElement> steps) const { return Below(table(), to_, steps); }
 
 // How one pair of kinds translates, worked out once per translator.
 struct Translator::Plan {
@@ -309,8 +309,7 @@ class Translator::Walk {
     custom.thunk(custom.fn, custom.options, from, to, frame);
     if (set_.adds() != before) set_.Add(fn, tn);
     if (!frame.report.empty()) {
-      std::vector<PathElement> base;
-      for (PathId step : table_.StepsBelow(root_from_, fn)) base.push_back(table_.Element(step));
+      std::vector<PathElement> base = table_.ElementsBelow(root_from_, fn);
       for (context::Entry& e : frame.report.Entries) {
         e.Context.Path.insert(e.Context.Path.begin(), base.begin(), base.end());
         e.Context.Tag = tr_.from_tag_;

@@ -33,7 +33,6 @@
 #pragma once
 
 #include <any>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>

@@ -161,19 +161,14 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   Report translated;
   Status error;
   std::string output;
-  bool fatal = false;
   validated.run(root.get(), options, translated, error, [&](ConstValueRef config) {
-    // Serialised while the output lives, once its findings are known.
-    context::Correlate(translated, tree);
-    fatal = report.IsFatal() || translated.IsFatal();
-    if (!fatal) output = encoding::WriteJSON(config, options.Pretty);
+    // Serialised while the output lives; a fatal report leaves it unwritten.
+    if (!report.IsFatal() && !translated.IsFatal()) output = encoding::WriteJSON(config, options.Pretty);
   });
-  if (error) context::Correlate(translated, tree);
+  context::Correlate(translated, tree);
   report.Merge(std::move(translated));
   if (error) return fail(std::move(report), std::move(*error));
-  if (fatal || report.IsFatal()) {
-    return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
-  }
+  if (report.IsFatal()) return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
   return common::BytesResult{std::move(output), std::move(report), std::nullopt};
 }
 

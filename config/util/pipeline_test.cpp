@@ -126,6 +126,15 @@ Unvalidated<out::Config> Config::ToOutUnvalidated(const common::TranslateOptions
   return result;
 }
 
+// A validated operation without its unvalidated partner.
+struct Lonely {
+  std::string Name;
+  Validated<out::Config> ToOut(const common::TranslateOptions&) const { return {}; }
+  SORREL_RECORD(Lonely);
+};
+SORREL_DESCRIBE(Lonely, SORREL_YAML(Name, "name"))
+SORREL_OPERATIONS(Lonely, Rules, SORREL_OPERATION(ToOut))
+
 }  // namespace src
 }  // namespace sorrel::config::util::pipeline_test
 
@@ -263,6 +272,8 @@ TEST(Pipeline, ElidedFieldsAreThoseThatAreSet) {
 TEST(Pipeline, BindingChecksNamesAtRegistration) {
   EXPECT_DEATH(TranslateBytes<Config>("ToOutUnvalidated"), "panic: Config has no validated operation ToOutUnvalidated");
   EXPECT_DEATH(TranslateBytes<Config>("ToElse"), "panic: Config has no validated operation ToElse");
+  EXPECT_DEATH(TranslateBytes<pipeline_test::src::Lonely>("ToOut"),
+               "panic: operation ToOut of Lonely has no unvalidated partner ToOutUnvalidated");
 }
 
 }  // namespace

@@ -120,9 +120,9 @@ Status CheckKeys(DocNodeRef map, bool repeats, bool scalars = true) {
 
 }  // namespace
 
-Status CheckUniqueKeys(DocNodeRef mapping) {
+Status CheckKeysOf(DocNodeRef mapping) {
   if (!mapping || mapping.kind() != NodeKind::Mapping) return std::nullopt;
-  return CheckKeys(mapping, true, false);
+  return CheckKeys(mapping, true);
 }
 
 size_t Document::MemoryBytes() const {

@@ -180,7 +180,7 @@ class Document {
 
   DocNodeRef Root() const { return has_root_ ? DocNodeRef(this, root_) : DocNodeRef(); }
   // Whether loading refused repeated keys in every mapping; when not, a
-  // reader that must refuse them checks with CheckUniqueKeys.
+  // reader that must refuse them checks with CheckKeysOf.
   bool keys_unique() const { return keys_unique_; }
   size_t node_count() const { return nodes_.size(); }
   // Bytes held besides the input (for the benchmarks' memory figures).
@@ -228,9 +228,9 @@ class Document {
   bool keys_unique_ = false;
 };
 
-// The loader's own error for the first key of a mapping that repeats an
-// earlier one ("line 3 col 1: mapping key \"a\" already defined at line 1
-// col 1"), or nothing; keys that are not scalars are passed over.
-Status CheckUniqueKeys(DocNodeRef mapping);
+// The loader's own error for the first key of a mapping that is not a
+// scalar or that repeats an earlier one ("line 3 col 1: mapping key \"a\"
+// already defined at line 1 col 1"), or nothing.
+Status CheckKeysOf(DocNodeRef mapping);
 
 }  // namespace sorrel::context::yaml

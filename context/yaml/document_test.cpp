@@ -67,11 +67,11 @@ TEST(DocumentTest, RepeatedKeysCanBeAllowed) {
   EXPECT_EQ(root.value(2).text(), "4");
   EXPECT_EQ(root.value(1).find_key("c"), 1u);
   // The loader's own message, for readers that refuse repeats themselves.
-  EXPECT_EQ(CheckUniqueKeys(root)->text,
+  EXPECT_EQ(CheckKeysOf(root)->text,
             "line 5 col 1: mapping key \"a\" already defined at line 1 col 1");
-  EXPECT_EQ(CheckUniqueKeys(root.value(1))->text,
+  EXPECT_EQ(CheckKeysOf(root.value(1))->text,
             "line 4 col 3: mapping key \"c\" already defined at line 3 col 3");
-  EXPECT_FALSE(CheckUniqueKeys(root.value(0)));  // not a mapping
+  EXPECT_FALSE(CheckKeysOf(root.value(0)));  // not a mapping
   // Keys are still scalars.
   auto complex = Document::Load("? [a]\n: b\n", {.allow_repeated_keys = true});
   ASSERT_FALSE(complex.ok());
@@ -91,11 +91,11 @@ TEST(DocumentTest, RepeatedKeysInLargeMappingsAndThroughAliases) {
   ASSERT_EQ(root.size(), 22u);
   EXPECT_EQ(root.find_key("k3"), 21u);  // through the key index, the later pair
   EXPECT_EQ(root.value(21).text(), "again");
-  EXPECT_EQ(CheckUniqueKeys(root)->text,
+  EXPECT_EQ(CheckKeysOf(root)->text,
             "line 22 col 1: mapping key \"k3\" already defined at line 4 col 1");
   auto refused = Document::Load(text);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().text, CheckUniqueKeys(root)->text);
+  EXPECT_EQ(refused.error().text, CheckKeysOf(root)->text);
 }
 
 TEST(DocumentTest, DepthIsBounded) {
