@@ -1,0 +1,400 @@
+// The records of a Sorrel config, base version 0.5-experimental: what every
+// variant's document holds at its top level next to the variant's own keys.
+// They mirror the Plinth 3.4.0-experimental records field for field (same
+// record and field names, so the generic translator pairs them), plus the
+// conveniences that have no output counterpart: `inline` and `local`
+// contents, `trees`, and `with_mount_unit`.
+//
+//   Config c;  // decoded from the document
+//   auto [out, set, report] = c.ToPlinth3_4Unvalidated(options);
+//
+// Absent stays absent: no field gets a default when the document is read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "config/common/common.hpp"
+#include "config/util/operations.hpp"
+#include "context/path/path.hpp"
+#include "context/report/report.hpp"
+#include "plinth/config/v3_4_experimental/types/config.hpp"
+#include "record/record.hpp"
+
+namespace sorrel::base::v0_5_exp {
+
+using context::ContextPath;
+using context::Report;
+
+struct HTTPHeader {
+  std::string Name;
+  std::optional<std::string> Value;
+  SORREL_RECORD(HTTPHeader);
+};
+SORREL_DESCRIBE(HTTPHeader, SORREL_YAML(Name, "name"), SORREL_YAML(Value, "value"))
+
+using HTTPHeaders = record::List<HTTPHeader>;
+
+struct Verification {
+  std::optional<std::string> Hash;
+  SORREL_RECORD(Verification);
+};
+SORREL_DESCRIBE(Verification, SORREL_YAML(Hash, "hash"))
+
+struct Resource {
+  std::optional<std::string> Compression;
+  v0_5_exp::HTTPHeaders HTTPHeaders;
+  std::optional<std::string> Source;
+  std::optional<std::string> Inline;  // becomes a data URL in `source`
+  std::optional<std::string> Local;   // a file of the files directory, likewise
+  v0_5_exp::Verification Verification;
+
+  // At most one of source, inline and local.
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Resource);
+};
+SORREL_DESCRIBE(Resource, SORREL_YAML(Compression, "compression"),
+                SORREL_YAML(HTTPHeaders, "http_headers"), SORREL_YAML(Source, "source"),
+                SORREL_YAML(Inline, "inline"), SORREL_YAML(Local, "local"),
+                SORREL_YAML(Verification, "verification"))
+
+struct PlinthConfig {
+  record::List<Resource> Merge;
+  Resource Replace;
+  SORREL_RECORD(PlinthConfig);
+};
+SORREL_DESCRIBE(PlinthConfig, SORREL_YAML(Merge, "merge"), SORREL_YAML(Replace, "replace"))
+
+struct Proxy {
+  std::optional<std::string> HTTPProxy;
+  std::optional<std::string> HTTPSProxy;
+  record::List<std::string> NoProxy;
+  SORREL_RECORD(Proxy);
+};
+SORREL_DESCRIBE(Proxy, SORREL_YAML(HTTPProxy, "http_proxy"), SORREL_YAML(HTTPSProxy, "https_proxy"),
+                SORREL_YAML(NoProxy, "no_proxy"))
+
+struct TLS {
+  record::List<Resource> CertificateAuthorities;
+  SORREL_RECORD(TLS);
+};
+SORREL_DESCRIBE(TLS, SORREL_YAML(CertificateAuthorities, "certificate_authorities"))
+
+struct Security {
+  v0_5_exp::TLS TLS;
+  SORREL_RECORD(Security);
+};
+SORREL_DESCRIBE(Security, SORREL_YAML(TLS, "tls"))
+
+struct Timeouts {
+  std::optional<int64_t> HTTPResponseHeaders;
+  std::optional<int64_t> HTTPTotal;
+  SORREL_RECORD(Timeouts);
+};
+SORREL_DESCRIBE(Timeouts, SORREL_YAML(HTTPResponseHeaders, "http_response_headers"),
+                SORREL_YAML(HTTPTotal, "http_total"))
+
+// The output record has one more field, `version`, which only the
+// translator writes.
+struct Plinth {
+  PlinthConfig Config;
+  v0_5_exp::Proxy Proxy;
+  v0_5_exp::Security Security;
+  v0_5_exp::Timeouts Timeouts;
+  SORREL_RECORD(Plinth);
+};
+SORREL_DESCRIBE(Plinth, SORREL_YAML(Config, "config"), SORREL_YAML(Proxy, "proxy"),
+                SORREL_YAML(Security, "security"), SORREL_YAML(Timeouts, "timeouts"))
+
+struct KernelArguments {
+  record::List<std::string> ShouldExist;
+  record::List<std::string> ShouldNotExist;
+  SORREL_RECORD(KernelArguments);
+};
+SORREL_DESCRIBE(KernelArguments, SORREL_YAML(ShouldExist, "should_exist"),
+                SORREL_YAML(ShouldNotExist, "should_not_exist"))
+
+struct PasswdGroup {
+  std::optional<int64_t> Gid;
+  std::string Name;
+  std::optional<std::string> PasswordHash;
+  std::optional<bool> ShouldExist;
+  std::optional<bool> System;
+  SORREL_RECORD(PasswdGroup);
+};
+SORREL_DESCRIBE(PasswdGroup, SORREL_YAML(Gid, "gid"), SORREL_YAML(Name, "name"),
+                SORREL_YAML(PasswordHash, "password_hash"), SORREL_YAML(ShouldExist, "should_exist"),
+                SORREL_YAML(System, "system"))
+
+// `should_exist` sits before `ssh_authorized_keys` here, unlike the output
+// record; the order matters to the validator walk and the translation set.
+struct PasswdUser {
+  std::optional<std::string> Gecos;
+  record::List<std::string> Groups;
+  std::optional<std::string> HomeDir;
+  std::string Name;
+  std::optional<bool> NoCreateHome;
+  std::optional<bool> NoLogInit;
+  std::optional<bool> NoUserGroup;
+  std::optional<std::string> PasswordHash;
+  std::optional<std::string> PrimaryGroup;
+  std::optional<bool> ShouldExist;
+  record::List<std::string> SSHAuthorizedKeys;
+  std::optional<std::string> Shell;
+  std::optional<bool> System;
+  std::optional<int64_t> UID;
+  SORREL_RECORD(PasswdUser);
+};
+SORREL_DESCRIBE(PasswdUser, SORREL_YAML(Gecos, "gecos"), SORREL_YAML(Groups, "groups"),
+                SORREL_YAML(HomeDir, "home_dir"), SORREL_YAML(Name, "name"),
+                SORREL_YAML(NoCreateHome, "no_create_home"), SORREL_YAML(NoLogInit, "no_log_init"),
+                SORREL_YAML(NoUserGroup, "no_user_group"),
+                SORREL_YAML(PasswordHash, "password_hash"),
+                SORREL_YAML(PrimaryGroup, "primary_group"),
+                SORREL_YAML(ShouldExist, "should_exist"),
+                SORREL_YAML(SSHAuthorizedKeys, "ssh_authorized_keys"), SORREL_YAML(Shell, "shell"),
+                SORREL_YAML(System, "system"), SORREL_YAML(UID, "uid"))
+
+struct Passwd {
+  record::List<PasswdGroup> Groups;
+  record::List<PasswdUser> Users;
+  SORREL_RECORD(Passwd);
+};
+SORREL_DESCRIBE(Passwd, SORREL_YAML(Groups, "groups"), SORREL_YAML(Users, "users"))
+
+struct NodeGroup {
+  std::optional<int64_t> ID;
+  std::optional<std::string> Name;
+  SORREL_RECORD(NodeGroup);
+};
+SORREL_DESCRIBE(NodeGroup, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
+
+struct NodeUser {
+  std::optional<int64_t> ID;
+  std::optional<std::string> Name;
+  SORREL_RECORD(NodeUser);
+};
+SORREL_DESCRIBE(NodeUser, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
+
+// Files, directories and links are flat here; the output splits the same
+// fields into a shared node and a kind-specific part, which is why each has
+// a custom translator.
+struct File {
+  NodeGroup Group;
+  std::optional<bool> Overwrite;
+  std::string Path;
+  NodeUser User;
+  record::List<Resource> Append;
+  Resource Contents;
+  std::optional<int64_t> Mode;
+
+  // Warns about a mode that reads as decimal but was meant as octal.
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(File);
+};
+SORREL_DESCRIBE(File, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
+                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Append, "append"),
+                SORREL_YAML(Contents, "contents"), SORREL_YAML(Mode, "mode"))
+
+struct Directory {
+  NodeGroup Group;
+  std::optional<bool> Overwrite;
+  std::string Path;
+  NodeUser User;
+  std::optional<int64_t> Mode;
+
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Directory);
+};
+SORREL_DESCRIBE(Directory, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
+                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Mode, "mode"))
+
+struct Link {
+  NodeGroup Group;
+  std::optional<bool> Overwrite;
+  std::string Path;
+  NodeUser User;
+  std::optional<bool> Hard;
+  std::optional<std::string> Target;
+  SORREL_RECORD(Link);
+};
+SORREL_DESCRIBE(Link, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
+                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Hard, "hard"),
+                SORREL_YAML(Target, "target"))
+
+struct Partition {
+  std::optional<std::string> GUID;
+  std::optional<std::string> Label;
+  int64_t Number = 0;
+  std::optional<bool> Resize;
+  std::optional<bool> ShouldExist;
+  std::optional<int64_t> SizeMiB;
+  std::optional<int64_t> StartMiB;
+  std::optional<std::string> TypeGUID;
+  std::optional<bool> WipePartitionEntry;
+  SORREL_RECORD(Partition);
+};
+SORREL_DESCRIBE(Partition, SORREL_YAML(GUID, "guid"), SORREL_YAML(Label, "label"),
+                SORREL_YAML(Number, "number"), SORREL_YAML(Resize, "resize"),
+                SORREL_YAML(ShouldExist, "should_exist"), SORREL_YAML(SizeMiB, "size_mib"),
+                SORREL_YAML(StartMiB, "start_mib"), SORREL_YAML(TypeGUID, "type_guid"),
+                SORREL_YAML(WipePartitionEntry, "wipe_partition_entry"))
+
+struct Disk {
+  std::string Device;
+  record::List<Partition> Partitions;
+  std::optional<bool> WipeTable;
+  SORREL_RECORD(Disk);
+};
+SORREL_DESCRIBE(Disk, SORREL_YAML(Device, "device"), SORREL_YAML(Partitions, "partitions"),
+                SORREL_YAML(WipeTable, "wipe_table"))
+
+struct Filesystem {
+  std::string Device;
+  std::optional<std::string> Format;
+  std::optional<std::string> Label;
+  record::List<std::string> MountOptions;
+  record::List<std::string> Options;
+  std::optional<std::string> Path;
+  std::optional<std::string> UUID;
+  std::optional<bool> WipeFilesystem;
+  std::optional<bool> WithMountUnit;  // a generated unit mounts it (or enables the swap)
+
+  // What a generated unit needs: a format, and a mount point unless swap.
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Filesystem);
+};
+SORREL_DESCRIBE(Filesystem, SORREL_YAML(Device, "device"), SORREL_YAML(Format, "format"),
+                SORREL_YAML(Label, "label"), SORREL_YAML(MountOptions, "mount_options"),
+                SORREL_YAML(Options, "options"), SORREL_YAML(Path, "path"),
+                SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeFilesystem, "wipe_filesystem"),
+                SORREL_YAML(WithMountUnit, "with_mount_unit", record::kAutoSkip))
+
+struct ClevisCustom {
+  std::optional<std::string> Config;
+  std::optional<bool> NeedsNetwork;
+  std::optional<std::string> Pin;
+  SORREL_RECORD(ClevisCustom);
+};
+SORREL_DESCRIBE(ClevisCustom, SORREL_YAML(Config, "config"),
+                SORREL_YAML(NeedsNetwork, "needs_network"), SORREL_YAML(Pin, "pin"))
+
+struct Tang {
+  std::optional<std::string> Thumbprint;
+  std::string URL;
+  SORREL_RECORD(Tang);
+};
+SORREL_DESCRIBE(Tang, SORREL_YAML(Thumbprint, "thumbprint"), SORREL_YAML(URL, "url"))
+
+struct Clevis {
+  ClevisCustom Custom;
+  record::List<v0_5_exp::Tang> Tang;
+  std::optional<int64_t> Threshold;
+  std::optional<bool> Tpm2;
+  SORREL_RECORD(Clevis);
+};
+SORREL_DESCRIBE(Clevis, SORREL_YAML(Custom, "custom"), SORREL_YAML(Tang, "tang"),
+                SORREL_YAML(Threshold, "threshold"), SORREL_YAML(Tpm2, "tpm2"))
+
+struct Luks {
+  v0_5_exp::Clevis Clevis;
+  std::optional<std::string> Device;
+  Resource KeyFile;
+  std::optional<std::string> Label;
+  std::string Name;
+  record::List<std::string> Options;
+  std::optional<std::string> UUID;
+  std::optional<bool> WipeVolume;
+  SORREL_RECORD(Luks);
+};
+SORREL_DESCRIBE(Luks, SORREL_YAML(Clevis, "clevis"), SORREL_YAML(Device, "device"),
+                SORREL_YAML(KeyFile, "key_file"), SORREL_YAML(Label, "label"),
+                SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
+                SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeVolume, "wipe_volume"))
+
+struct Raid {
+  record::List<std::string> Devices;
+  std::optional<std::string> Level;
+  std::string Name;
+  record::List<std::string> Options;
+  std::optional<int64_t> Spares;
+  SORREL_RECORD(Raid);
+};
+SORREL_DESCRIBE(Raid, SORREL_YAML(Devices, "devices"), SORREL_YAML(Level, "level"),
+                SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
+                SORREL_YAML(Spares, "spares"))
+
+// A directory of the files directory copied onto the machine, below `path`
+// (absent or empty: "/").
+struct Tree {
+  std::string Local;
+  std::optional<std::string> Path;
+
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Tree);
+};
+SORREL_DESCRIBE(Tree, SORREL_YAML(Local, "local"), SORREL_YAML(Path, "path"))
+
+struct Storage {
+  record::List<Directory> Directories;
+  record::List<Disk> Disks;
+  record::List<File> Files;
+  record::List<Filesystem> Filesystems;
+  record::List<Link> Links;
+  record::List<v0_5_exp::Luks> Luks;
+  record::List<v0_5_exp::Raid> Raid;
+  record::List<Tree> Trees;  // expanded into files and links by the translator
+  SORREL_RECORD(Storage);
+};
+SORREL_DESCRIBE(Storage, SORREL_YAML(Directories, "directories"), SORREL_YAML(Disks, "disks"),
+                SORREL_YAML(Files, "files"), SORREL_YAML(Filesystems, "filesystems"),
+                SORREL_YAML(Links, "links"), SORREL_YAML(Luks, "luks"), SORREL_YAML(Raid, "raid"),
+                SORREL_YAML(Trees, "trees", record::kAutoSkip))
+
+struct Dropin {
+  std::optional<std::string> Contents;
+  std::string Name;
+  SORREL_RECORD(Dropin);
+};
+SORREL_DESCRIBE(Dropin, SORREL_YAML(Contents, "contents"), SORREL_YAML(Name, "name"))
+
+struct Unit {
+  std::optional<std::string> Contents;
+  record::List<Dropin> Dropins;
+  std::optional<bool> Enabled;
+  std::optional<bool> Mask;
+  std::string Name;
+  SORREL_RECORD(Unit);
+};
+SORREL_DESCRIBE(Unit, SORREL_YAML(Contents, "contents"), SORREL_YAML(Dropins, "dropins"),
+                SORREL_YAML(Enabled, "enabled"), SORREL_YAML(Mask, "mask"),
+                SORREL_YAML(Name, "name"))
+
+struct Systemd {
+  record::List<Unit> Units;
+  SORREL_RECORD(Systemd);
+};
+SORREL_DESCRIBE(Systemd, SORREL_YAML(Units, "units"))
+
+// The document root; every variant's root embeds it, so these keys stand at
+// the top level of the document.
+struct Config {
+  std::string Version;  // the variant's version, read by the dispatch
+  std::string Variant;
+  v0_5_exp::Plinth Plinth;
+  v0_5_exp::KernelArguments KernelArguments;
+  v0_5_exp::Passwd Passwd;
+  v0_5_exp::Storage Storage;
+  v0_5_exp::Systemd Systemd;
+
+  config::util::Unvalidated<plinth::v3_4_experimental::Config> ToPlinth3_4Unvalidated(
+      const config::common::TranslateOptions& options) const;
+  SORREL_RECORD(Config);
+};
+SORREL_DESCRIBE(Config, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"),
+                SORREL_YAML(Plinth, "plinth"), SORREL_YAML(KernelArguments, "kernel_arguments"),
+                SORREL_YAML(Passwd, "passwd"), SORREL_YAML(Storage, "storage"),
+                SORREL_YAML(Systemd, "systemd"))
+
+}  // namespace sorrel::base::v0_5_exp

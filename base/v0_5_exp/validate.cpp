@@ -1,0 +1,57 @@
+// The source-side checks of the base records, run by the generic validator
+// before anything is translated.
+#include "base/util/mode.hpp"
+#include "base/v0_5_exp/schema.hpp"
+
+namespace sorrel::base::v0_5_exp {
+
+namespace {
+
+Error Failure(std::string_view message) { return Error(std::string(message)); }
+
+}  // namespace
+
+Report Resource::Validate(const ContextPath& path) const {
+  Report r;
+  const int given = int(Source.has_value()) + int(Inline.has_value()) + int(Local.has_value());
+  if (given > 1) {
+    r.AddOnError(path.Append(Source ? "source" : "inline"),
+                 Failure(config::common::ErrResourceSourceConflict));
+  }
+  return r;
+}
+
+Report Filesystem::Validate(const ContextPath& path) const {
+  Report r;
+  if (!WithMountUnit.value_or(false)) return r;
+  if (Format.value_or("").empty()) {
+    r.AddOnError(path.Append("format"), Failure(config::common::ErrMountUnitFormatMissing));
+  } else if (*Format != "swap" && Path.value_or("").empty()) {
+    r.AddOnError(path.Append("path"), Failure(config::common::ErrMountUnitPathMissing));
+  }
+  return r;
+}
+
+namespace {
+
+Report CheckMode(const std::optional<int64_t>& mode, bool directory, const ContextPath& path) {
+  Report r;
+  if (mode) {
+    if (Status s = util::CheckForDecimalMode(*mode, directory)) r.AddOnWarn(path.Append("mode"), s);
+  }
+  return r;
+}
+
+}  // namespace
+
+Report File::Validate(const ContextPath& path) const { return CheckMode(Mode, false, path); }
+
+Report Directory::Validate(const ContextPath& path) const { return CheckMode(Mode, true, path); }
+
+Report Tree::Validate(const ContextPath& path) const {
+  Report r;
+  if (Local.empty()) r.AddOnError(path, Failure(config::common::ErrTreeLocalMissing));
+  return r;
+}
+
+}  // namespace sorrel::base::v0_5_exp
