@@ -1,5 +1,7 @@
 #include "base/util/file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +60,50 @@ Status EnsurePathWithinFilesDir(std::string_view path, std::string_view filesDir
       d == "/" ? t.size() > 1 : t.size() > d.size() && t.starts_with(d) && t[d.size()] == '/';
   if (!inside) return Error(std::string(config::common::ErrLocalPathEscapes));
   return std::nullopt;
+}
+
+Error FileError(std::string_view op, std::string_view path, int err) {
+  return Error(std::string(op) + " " + std::string(path) + ": " + std::strerror(err));
+}
+
+Result<std::string> ReadLocalFile(const std::string& path) {
+  // Non-blocking, so that opening a named pipe with no writer returns at
+  // once; the type check below then refuses it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileError("open", path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) return FileError("stat", path, errno);
+  if (S_ISDIR(st.st_mode)) return FileError("read", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) return Error("read " + path + ": not a regular file");
+  // Sized once from the file's length. A file that grows meanwhile is read
+  // to its end all the same, through a small buffer, so that the common case
+  // never allocates more than the file holds.
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t have = 0;
+  char spill[4096];
+  for (;;) {
+    const bool full = have == bytes.size();
+    char* into = full ? spill : bytes.data() + have;
+    const size_t room = full ? sizeof spill : bytes.size() - have;
+    const ssize_t n = read(fd, into, room);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FileError("read", path, errno);
+    }
+    if (n == 0) break;
+    if (full) {
+      bytes.append(spill, static_cast<size_t>(n));
+      have = bytes.size();
+    } else {
+      have += static_cast<size_t>(n);
+    }
+  }
+  bytes.resize(have);
+  return bytes;
 }
 
 }  // namespace sorrel::base::util

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace sorrel::base::util {
@@ -74,6 +77,36 @@ TEST(EnsurePathWithinFilesDirTest, WorkingDirectoryGone) {
   ASSERT_TRUE(relative_path.has_value());
   EXPECT_EQ(relative_path->text, "getcwd: No such file or directory");
   EXPECT_FALSE(absolute.has_value()) << absolute->text;
+}
+
+TEST(ReadLocalFileTest, RegularFilesOnly) {
+  char tmpl[] = "/tmp/sorrel-read-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/f") << std::string(10000, 'x');
+  std::ofstream(dir + "/empty");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+
+  Result<std::string> f = ReadLocalFile(dir + "/f");
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(*f, std::string(10000, 'x'));
+  EXPECT_EQ(ReadLocalFile(dir + "/empty").value(), "");
+
+  struct Case {
+    std::string path, error;
+  } cases[] = {
+      {dir + "/missing", "open " + dir + "/missing: No such file or directory"},
+      {dir, "read " + dir + ": Is a directory"},
+      // A pipe without a writer must not block the run.
+      {dir + "/fifo", "read " + dir + "/fifo: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> r = ReadLocalFile(c.path);
+    ASSERT_FALSE(r.ok()) << c.path;
+    EXPECT_EQ(r.error().text, c.error);
+  }
+  std::string cmd = "rm -rf " + dir;
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace
