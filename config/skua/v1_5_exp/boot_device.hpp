@@ -59,7 +59,8 @@ Report processBootDevice(const BootDevice& boot, plinth::v3_4_experimental::Conf
 
 // The unlock settings of the root volume: the Plinth Clevis record, a set
 // relative to the `luks` record (source) and the `clevis` record (output),
-// and the findings.
+// and the findings. Given the run's `table`, the set's paths are interned
+// there, so that shifting it into place copies no steps.
 struct TranslatedLuks {
   plinth::v3_4_experimental::Clevis clevis;
   translate::TranslationSet set;
