@@ -23,9 +23,7 @@ build: deps
 
 run: build
 	$(BUILD)/sorrel --version
-	@# The variants' translators are still being built: until then the
-	@# example shows the dispatch finding its translator, and make goes on.
-	-$(BUILD)/sorrel --pretty --files-dir examples $(EXAMPLE)
+	$(BUILD)/sorrel --pretty --files-dir examples $(EXAMPLE)
 
 check: deps
 	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_WERROR=ON

@@ -1,6 +1,7 @@
 #include "config/registry.hpp"
 
 #include "config/config.hpp"
+#include "config/skua/v1_5_exp/skua.hpp"
 
 namespace sorrel::config {
 
@@ -18,14 +19,26 @@ common::VariantTranslator NotYetTranslatable(std::string variant, std::string ve
 }  // namespace
 
 void RegisterAll() {
-  static const char* const kVersions[][2] = {
-      {"skua", "1.0.0"},      {"skua", "1.1.0"},      {"skua", "1.2.0"},
-      {"skua", "1.3.0"},      {"skua", "1.4.0"},      {"skua", "1.5.0-experimental"},
-      {"albatross", "4.8.0"}, {"albatross", "4.9.0"}, {"albatross", "4.10.0-experimental"},
-      {"heron", "0.1.0"},
+  struct Entry {
+    const char* variant;
+    const char* version;
+    common::VariantTranslator translator;  // empty: not part of this build yet
   };
-  for (const auto& [variant, version] : kVersions) {
-    RegisterTranslator(variant, version, NotYetTranslatable(variant, version));
+  const Entry entries[] = {
+      {"skua", "1.0.0", {}},
+      {"skua", "1.1.0", {}},
+      {"skua", "1.2.0", {}},
+      {"skua", "1.3.0", {}},
+      {"skua", "1.4.0", {}},
+      {"skua", "1.5.0-experimental", skua::v1_5_exp::ToPlinth3_4Bytes},
+      {"albatross", "4.8.0", {}},
+      {"albatross", "4.9.0", {}},
+      {"albatross", "4.10.0-experimental", {}},
+      {"heron", "0.1.0", {}},
+  };
+  for (const Entry& e : entries) {
+    RegisterTranslator(e.variant, e.version,
+                       e.translator ? e.translator : NotYetTranslatable(e.variant, e.version));
   }
 }
 
