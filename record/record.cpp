@@ -1,5 +1,10 @@
 #include "record/record.hpp"
 
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "support/panic.hpp"
 
 namespace sorrel::record {
@@ -58,27 +63,36 @@ void Flatten(const RecordDesc& desc, std::vector<const FieldDesc*>& via,
   }
 }
 
+// Where a record finds a capability: the function, and the embedded fields
+// leading to the record part that defines it.
+template <typename Fn>
+struct Chain {
+  Fn fn = nullptr;
+  std::vector<const FieldDesc*> via;
+};
+
 // Breadth-first search for a capability through embedded records: the
 // record's own, else the only embedded record at the shallowest depth that
 // has it. Two at the same depth cancel each other out.
 template <typename Fn>
-Found<Fn> FindCapability(const RecordDesc& desc, const void* record, Fn RecordDesc::*member) {
-  if (desc.*member) return Found<Fn>{desc.*member, record};
-  std::vector<std::pair<const RecordDesc*, const void*>> level{{&desc, record}};
+Chain<Fn> Resolve(const RecordDesc& desc, Fn RecordDesc::*member) {
+  using Step = std::pair<const RecordDesc*, std::vector<const FieldDesc*>>;
+  std::vector<Step> level{{&desc, {}}};
   while (!level.empty()) {
-    std::vector<std::pair<const RecordDesc*, const void*>> next;
-    Found<Fn> found;
+    std::vector<Step> next;
+    Chain<Fn> found;
     int count = 0;
-    for (auto [d, r] : level) {
+    for (const auto& [d, via] : level) {
       for (const FieldDesc& f : d->fields) {
         if (!f.embedded() || f.Type().kind != TypeKind::Record) continue;
         const RecordDesc& sub = f.Type().Record();
-        const void* part = f.Get(r);
+        std::vector<const FieldDesc*> path = via;
+        path.push_back(&f);
         if (sub.*member) {
-          found = Found<Fn>{sub.*member, part};
+          found = Chain<Fn>{sub.*member, path};
           ++count;
         }
-        next.emplace_back(&sub, part);
+        next.emplace_back(&sub, std::move(path));
       }
     }
     if (count == 1) return found;
@@ -86,6 +100,29 @@ Found<Fn> FindCapability(const RecordDesc& desc, const void* record, Fn RecordDe
     level = std::move(next);
   }
   return {};
+}
+
+// The search runs once per record kind and capability: the walks ask for
+// every value they visit. Descriptions live for the whole run, so their
+// addresses are stable keys; each thread keeps its own answers.
+template <typename Fn>
+Found<Fn> FindCapability(const RecordDesc& desc, const void* record, Fn RecordDesc::*member,
+                         std::unordered_map<const RecordDesc*, Chain<Fn>>& cache) {
+  if (desc.*member) return Found<Fn>{desc.*member, record};
+  auto [it, fresh] = cache.try_emplace(&desc);
+  if (fresh) it->second = Resolve(desc, member);
+  const Chain<Fn>& chain = it->second;
+  if (!chain.fn) return {};
+  const void* part = record;
+  for (const FieldDesc* f : chain.via) part = f->Get(part);
+  return Found<Fn>{chain.fn, part};
+}
+
+template <auto Member>
+auto& CacheOf() {
+  using Fn = std::remove_reference_t<decltype(std::declval<RecordDesc>().*Member)>;
+  thread_local std::unordered_map<const RecordDesc*, Chain<Fn>> cache;
+  return cache;
 }
 
 }  // namespace
@@ -111,16 +148,23 @@ int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {
 }
 
 Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::validate);
+  return FindCapability(desc, record, &RecordDesc::validate, CacheOf<&RecordDesc::validate>());
+}
+bool CanValidate(const RecordDesc& desc) {
+  if (desc.validate) return true;
+  auto& cache = CacheOf<&RecordDesc::validate>();
+  auto [it, fresh] = cache.try_emplace(&desc);
+  if (fresh) it->second = Resolve(desc, &RecordDesc::validate);
+  return it->second.fn != nullptr;
 }
 Found<KeyFn> FindKey(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::key);
+  return FindCapability(desc, record, &RecordDesc::key, CacheOf<&RecordDesc::key>());
 }
 Found<NameSetFn> FindIgnoreDuplicates(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::ignore_duplicates);
+  return FindCapability(desc, record, &RecordDesc::ignore_duplicates, CacheOf<&RecordDesc::ignore_duplicates>());
 }
 Found<NameMapFn> FindMergedKeys(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::merged_keys);
+  return FindCapability(desc, record, &RecordDesc::merged_keys, CacheOf<&RecordDesc::merged_keys>());
 }
 
 std::string_view FieldName(const FieldDesc& field, std::string_view tag) {

@@ -568,6 +568,8 @@ struct Found {
 };
 
 Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record);
+// Whether FindValidate finds anything for records of this kind.
+bool CanValidate(const RecordDesc& desc);
 Found<KeyFn> FindKey(const RecordDesc& desc, const void* record);
 Found<NameSetFn> FindIgnoreDuplicates(const RecordDesc& desc, const void* record);
 Found<NameMapFn> FindMergedKeys(const RecordDesc& desc, const void* record);

@@ -107,7 +107,7 @@ namespace internal {
 
 Report CheckSource(ConstValueRef root) {
   Report r;
-  r.Entries = context::ValidateCustom(root, "yaml", context::DefaultValidator);
+  r.Entries = context::ValidateCustom(root, "yaml", context::DefaultValidator, context::ValidatesItself);
   return r;
 }
 
@@ -122,8 +122,9 @@ bool CheckOutput(ConstValueRef output, const translate::TranslationSet& set,
   auto append = [&](std::vector<Entry> entries) {
     for (Entry& e : TranslateReportPaths(entries, set)) report.Entries.push_back(std::move(e));
   };
-  append(context::ValidateCustom(output, "json", context::ValidateDups));
-  append(context::ValidateCustom(output, "json", context::DefaultValidatorFor(rules)));
+  append(context::ValidateCustom(output, "json", context::ValidateDups, context::HoldsLists));
+  append(context::ValidateCustom(output, "json", context::DefaultValidatorFor(rules),
+                                context::ValidatesItself));
   return !report.IsFatal();
 }
 
@@ -154,7 +155,7 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
 
   Report report;
   report.Entries = context::ValidateCustom(ConstValueRef(&root_type, root.get()), "yaml",
-                                           context::UnusedKeysCheck(tree));
+                                           context::UnusedKeysCheck(tree), context::IsRecord);
   context::Correlate(report, tree);
   if (report.IsFatal()) return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
 

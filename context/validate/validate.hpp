@@ -31,12 +31,26 @@ using CheckFn = std::function<Report(record::ConstValueRef value, const ContextP
 std::vector<Entry> ValidateCustom(record::ConstValueRef root, const std::string& tag,
                                   const CheckFn& check);
 
+// Which kinds a check can say anything about. Given one, the walk calls the
+// check only on values of those kinds and skips every value below which no
+// such kind can occur; the entries are the same, the walk much shorter.
+using Interest = bool (*)(const record::TypeDesc& type);
+std::vector<Entry> ValidateCustom(record::ConstValueRef root, const std::string& tag,
+                                  const CheckFn& check, Interest interest);
+
 template <typename T>
-Report ValidateWith(const T& root, const std::string& tag, const CheckFn& check) {
+Report ValidateWith(const T& root, const std::string& tag, const CheckFn& check,
+                    Interest interest = nullptr) {
   Report r;
-  r.Entries = ValidateCustom(record::Ref(root), tag, check);
+  r.Entries = ValidateCustom(record::Ref(root), tag, check, interest);
   return r;
 }
+
+// The interests of the checks below: kinds with a Validate of their own,
+// records holding lists, records.
+bool ValidatesItself(const record::TypeDesc& type);
+bool HoldsLists(const record::TypeDesc& type);
+bool IsRecord(const record::TypeDesc& type);
 
 // Each value's own Validate. Records whose checks depend on the schema
 // version need that version's rules: walk them with DefaultValidatorFor.

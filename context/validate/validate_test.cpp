@@ -29,6 +29,40 @@ TEST(ValidateCustomTest, VisitsEveryValueInWalkOrder) {
             "error at $.storage.devices.1: device not absolute\n");
 }
 
+// A walk told what its check looks at skips the rest, and finds the same.
+TEST(ValidateCustomTest, AWalkWithAnInterestFindsTheSame) {
+  Root root;
+  root.Storage.Files.push_back(MakeFile(""));
+  root.Storage.Files.push_back(MakeFile("/a"));
+  root.Storage.Files.push_back(MakeFile("/a"));
+  root.Storage.Files[0].User.ID = 1;
+  root.Storage.Files[0].User.Name = "core";
+  root.Storage.Devices = {"/dev/sda", "sdb", "sdb"};
+  struct Case {
+    CheckFn check;
+    Interest interest;
+  } cases[] = {{DefaultValidator, ValidatesItself}, {ValidateDups, HoldsLists}};
+  for (const Case& c : cases) {
+    const std::string all = ValidateWith(root, "json", c.check).String();
+    EXPECT_NE(all, "");
+    EXPECT_EQ(ValidateWith(root, "json", c.check, c.interest).String(), all);
+  }
+  // Counting the calls shows what is skipped: only kinds of interest.
+  int calls = 0;
+  CheckFn count = [&calls](record::ConstValueRef, const ContextPath&) {
+    ++calls;
+    return Report{};
+  };
+  ValidateWith(root, "json", count, IsRecord);
+  int records = 0;
+  CheckFn countRecords = [&records](record::ConstValueRef v, const ContextPath&) {
+    records += v.type->kind == record::TypeKind::Record;
+    return Report{};
+  };
+  ValidateWith(root, "json", countRecords);
+  EXPECT_EQ(calls, records);
+}
+
 TEST(ValidateCustomTest, HandsTheVersionRulesToEveryCheckThatTakesThem) {
   Mirror m;
   m.URL = "gs://a";
