@@ -80,7 +80,11 @@ class Reach {
 class Walker {
  public:
   Walker(const std::string& tag, const CheckFn& check, Interest interest)
-      : path_(tag), check_(check), interest_(interest), reach_(interest) {}
+      : path_(tag), check_(check), interest_(interest), reach_(interest),
+        key_(tag.empty()     ? &record::FieldDesc::name
+             : tag == "yaml" ? &record::FieldDesc::yaml_key
+             : tag == "json" ? &record::FieldDesc::json_key
+                             : nullptr) {}
 
   void Run(ConstValueRef root) {
     if (!interest_ || reach_.Of(*root.type)) Visit(root);
@@ -117,7 +121,7 @@ class Walker {
           const record::FlatField& f = fields[i];
           const TypeDesc& ft = f.field->Type();
           if (walk && !(*walk)[i]) continue;
-          path_.Path.emplace_back(std::string(record::FieldName(*f.field, path_.Tag)));
+          path_.Path.emplace_back(std::string(key_ ? (*f.field).*key_ : std::string_view()));
           Visit(ConstValueRef(&ft, f.Get(v.ptr)));
           path_.Path.pop_back();
         }
@@ -132,6 +136,9 @@ class Walker {
   const CheckFn& check_;
   Interest interest_;
   Reach reach_;
+  // The field names of the walk's tag (FieldName's answer, chosen once);
+  // null for a tag that names none.
+  std::string_view record::FieldDesc::*key_;
   std::vector<Entry> out_;
 };
 
