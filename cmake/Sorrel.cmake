@@ -61,3 +61,23 @@ function(sorrel_compile_fail_tests prefix source)
     endif()
   endforeach()
 endfunction()
+
+# sorrel_folder_library(<name> <test prefix> DEPS <targets...> TEST_DEPS <targets...>)
+# A library of every .cpp in the current folder but the tests, and one test
+# program per *_test.cpp (<prefix>_<file>), so that each piece of a folder
+# builds and runs on its own. Tests find the folder's testdata/ through
+# SORREL_TESTDATA.
+function(sorrel_folder_library name prefix)
+  cmake_parse_arguments(A "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(tests ${sources})
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  sorrel_library(${name} SOURCES ${sources} DEPS ${A_DEPS})
+  foreach(test IN LISTS tests)
+    get_filename_component(file ${test} NAME_WE)
+    sorrel_test(${prefix}_${file} SOURCES ${test} DEPS ${name} ${A_TEST_DEPS})
+    target_compile_definitions(${prefix}_${file} PRIVATE
+      SORREL_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+  endforeach()
+endfunction()
