@@ -22,13 +22,41 @@ Error ZlibError(const z_stream& zs, int rc) {
   return Error(zs.msg != nullptr ? zs.msg : zError(rc));
 }
 
+// One compressor per thread, reset between uses: its state is a quarter of
+// a megabyte, and a config with many files would otherwise allocate and
+// clear it afresh (and the heap give it back and take it again) for each.
+class Deflater {
+ public:
+  Deflater() {
+    rc_ = deflateInit2(&zs_, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemLevel,
+                       Z_DEFAULT_STRATEGY);
+  }
+  ~Deflater() {
+    if (rc_ == Z_OK) deflateEnd(&zs_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // The stream ready for a new input, or the error of setting it up.
+  Result<z_stream*> Fresh() {
+    if (rc_ != Z_OK) return ZlibError(zs_, rc_);
+    if (int rc = deflateReset(&zs_); rc != Z_OK) return ZlibError(zs_, rc);
+    return &zs_;
+  }
+
+ private:
+  z_stream zs_{};
+  int rc_;
+};
+
 }  // namespace
 
 Result<std::string> GzipCompress(std::string_view bytes) {
-  z_stream zs{};
-  int rc =
-      deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY);
-  if (rc != Z_OK) return ZlibError(zs, rc);
+  thread_local Deflater deflater;
+  Result<z_stream*> fresh = deflater.Fresh();
+  if (!fresh) return fresh.error();
+  z_stream& zs = **fresh;
+  int rc;
 
   // deflateBound is zlib's worst case for the whole stream, wrapper included,
   // so the output is sized once and never grows.
@@ -52,13 +80,8 @@ Result<std::string> GzipCompress(std::string_view bytes) {
     produced += room - zs.avail_out;
     // Z_BUF_ERROR only says that no progress was possible with this buffer;
     // the next round supplies more room or input.
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-      Error err = ZlibError(zs, rc);
-      deflateEnd(&zs);
-      return err;
-    }
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return ZlibError(zs, rc);
   } while (rc != Z_STREAM_END);
-  deflateEnd(&zs);
   out.resize(produced);
   return out;
 }

@@ -20,6 +20,15 @@ class Reach {
  public:
   explicit Reach(Interest interest) : interest_(interest) {}
 
+  // The answers for one interest, kept for the thread: the kinds never
+  // change, and a run walks several trees with the same interest.
+  static Reach& For(Interest interest) {
+    thread_local std::unordered_map<Interest, std::unique_ptr<Reach>> all;
+    std::unique_ptr<Reach>& r = all[interest];
+    if (!r) r = std::make_unique<Reach>(interest);
+    return *r;
+  }
+
   bool Of(const TypeDesc& t) {
     bool open_hit = false;
     return Compute(t, open_hit);
@@ -80,14 +89,17 @@ class Reach {
 class Walker {
  public:
   Walker(const std::string& tag, const CheckFn& check, Interest interest)
-      : path_(tag), check_(check), interest_(interest), reach_(interest),
+      : path_(tag),
+        check_(check),
+        interest_(interest),
+        reach_(interest ? &Reach::For(interest) : nullptr),
         key_(tag.empty()     ? &record::FieldDesc::name
              : tag == "yaml" ? &record::FieldDesc::yaml_key
              : tag == "json" ? &record::FieldDesc::json_key
                              : nullptr) {}
 
   void Run(ConstValueRef root) {
-    if (!interest_ || reach_.Of(*root.type)) Visit(root);
+    if (!interest_ || reach_->Of(*root.type)) Visit(root);
   }
   std::vector<Entry> Take() { return std::move(out_); }
 
@@ -116,7 +128,7 @@ class Walker {
       case TypeKind::Record: {
         const record::RecordDesc& desc = t.Record();
         const std::vector<record::FlatField>& fields = record::GetFields(desc);
-        const std::vector<char>* walk = interest_ ? &reach_.Fields(desc) : nullptr;
+        const std::vector<char>* walk = interest_ ? &reach_->Fields(desc) : nullptr;
         for (size_t i = 0; i < fields.size(); ++i) {
           const record::FlatField& f = fields[i];
           const TypeDesc& ft = f.field->Type();
@@ -135,7 +147,7 @@ class Walker {
   ContextPath path_;  // the current path, grown and shrunk as the walk goes
   const CheckFn& check_;
   Interest interest_;
-  Reach reach_;
+  Reach* reach_;
   // The field names of the walk's tag (FieldName's answer, chosen once);
   // null for a tag that names none.
   std::string_view record::FieldDesc::*key_;
