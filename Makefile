@@ -42,6 +42,12 @@ bench: deps
 	cmake --build $(BENCH) -j $(JOBS)
 	@for b in $(BENCH)/bench/*_bench; do echo "== $$b"; $$b; done
 
+# Whole-process timings of $(BUILD)/sorrel against baselines: bench/whole/run.sh.
+.PHONY: bench-whole
+bench-whole: build
+	@scripts/install-deps --bench
+	SORREL=$(BUILD)/sorrel bench/whole/run.sh
+
 fuzz:
 	@scripts/install-deps --fuzz
 	CXX=clang++ $(CONFIGURE) -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_FUZZ=ON
