@@ -29,13 +29,14 @@ namespace {
 Error Failure(std::string_view message) { return Error(std::string(message)); }
 
 // The contents `bytes` of the source place `key` ("inline" or "local") as a
-// data URL in `to.source`, compressed when that pays and is allowed.
-void EmbedContents(std::string_view bytes, const char* key, out::Resource& to,
+// data URL in `to.source`, compressed when that pays and is allowed; false
+// when the compressor failed.
+bool EmbedContents(std::string_view bytes, const char* key, out::Resource& to,
                    const TranslateOptions& options, Frame& f) {
   Result<util::DataURL> url = util::MakeDataURL(bytes, to.Compression, !options.NoResourceAutoCompression);
   if (!url) {
     f.report.AddOnError(context::ContextPath("yaml", {key}), url.error());
-    return;
+    return false;
   }
   to.Source = std::move(url->url);
   f.Add({key}, {"source"});
@@ -43,6 +44,7 @@ void EmbedContents(std::string_view bytes, const char* key, out::Resource& to,
     to.Compression = "gzip";
     f.Add({key}, {"compression"});
   }
+  return true;
 }
 
 // The bytes of a `local` file, or the finding that stops its embedding.
@@ -66,11 +68,13 @@ void translateResource(const Resource& from, out::Resource& to, const TranslateO
   if (from.Local) {
     Result<std::string> bytes = ReadLocal(*from.Local, options);
     if (!bytes) {
+      // The resource ends here: its contents are in doubt.
       f.report.AddOnError(context::ContextPath("yaml", {"local"}), bytes.error());
-    } else {
-      EmbedContents(*bytes, "local", to, options, f);
+      return;
     }
+    if (!EmbedContents(*bytes, "local", to, options, f)) return;
   }
+  // Validation allows only one of the two; were both there, inline would win.
   if (from.Inline) EmbedContents(*from.Inline, "inline", to, options, f);
 }
 

@@ -187,6 +187,19 @@ TEST_F(LocalContents, FindingsAtTheLocalKeyAndNoOutput) {
   }
 }
 
+// Both given (validation refuses that): inline wins over a local file that
+// was read, and a local file that fails ends the resource there.
+TEST_F(LocalContents, InlineAfterLocal) {
+  TranslateOptions options;
+  options.FilesDir = files_;
+  Translated read = TranslateYAML("storage: {files: [{path: /a, contents: {local: motd, inline: x}}]}", options);
+  EXPECT_EQ(read.report, "");
+  EXPECT_EQ(SourceOf(read, {"storage", "files", 0, "contents", "source"}), "$.storage.files.0.contents.inline");
+  Translated failed = TranslateYAML("storage: {files: [{path: /a, contents: {local: nope, inline: x}}]}", options);
+  EXPECT_EQ(failed.report, "error at $.storage.files.0.contents.local: open " + files_ +
+                               "/nope: No such file or directory\n");
+}
+
 // Every step runs, so one translation reports each of its problems.
 TEST_F(LocalContents, EveryProblemReported) {
   Translated t = TranslateYAML("plinth: {config: {replace: {local: a}}}\n"
