@@ -141,8 +141,14 @@ int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {
   // A field with no key for the tag cannot be reached by any key, the empty
   // one included.
   if (key.empty() && !tag.empty()) return -1;
+  // FieldName's choice made once: decoding asks this for every key it reads.
+  std::string_view FieldDesc::*name = tag.empty()     ? &FieldDesc::name
+                                      : tag == "yaml" ? &FieldDesc::yaml_key
+                                      : tag == "json" ? &FieldDesc::json_key
+                                                      : nullptr;
+  if (!name) return -1;
   for (size_t i = 0; i < flat.size(); ++i) {
-    if (FieldName(*flat[i].field, tag) == key) return static_cast<int>(i);
+    if ((*flat[i].field).*name == key) return static_cast<int>(i);
   }
   return -1;
 }

@@ -122,9 +122,13 @@ bool CheckOutput(ConstValueRef output, const translate::TranslationSet& set,
   auto append = [&](std::vector<Entry> entries) {
     for (Entry& e : TranslateReportPaths(entries, set)) report.Entries.push_back(std::move(e));
   };
-  append(context::ValidateCustom(output, "json", context::ValidateDups, context::HoldsLists));
-  append(context::ValidateCustom(output, "json", context::DefaultValidatorFor(rules),
-                                context::ValidatesItself));
+  // Both checks in one walk; the duplicates come first, as if walked apart.
+  std::vector<std::vector<Entry>> found = context::ValidateEach(
+      output, "json",
+      {{context::ValidateDups, context::HoldsLists},
+       {context::DefaultValidatorFor(rules), context::ValidatesItself}});
+  append(std::move(found[0]));
+  append(std::move(found[1]));
   return !report.IsFatal();
 }
 
@@ -154,8 +158,8 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   std::optional<context::Node> tree = context::TreeOf(*doc);
 
   Report report;
-  report.Entries = context::ValidateCustom(ConstValueRef(&root_type, root.get()), "yaml",
-                                           context::UnusedKeysCheck(tree), context::IsRecord);
+  report.Entries = std::move(context::ValidateEach(ConstValueRef(&root_type, root.get()), "yaml",
+                                                   {context::UnusedKeysWalk(tree)})[0]);
   context::Correlate(report, tree);
   if (report.IsFatal()) return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
 

@@ -1,9 +1,13 @@
 #include "context/validate/validate.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "support/panic.hpp"
 
 namespace sorrel::context {
 
@@ -86,41 +90,89 @@ class Reach {
   std::unordered_set<const TypeDesc*> open_;
 };
 
+// One walk for one or more checks. The walk goes wherever any check has an
+// interest below; each check is called only on its own kinds (all kinds
+// when it has no interest) and keeps its own entries, in walk order.
 class Walker {
  public:
-  Walker(const std::string& tag, const CheckFn& check, Interest interest)
+  Walker(const std::string& tag, const std::vector<Check>& checks)
       : path_(tag),
-        check_(check),
-        interest_(interest),
-        reach_(interest ? &Reach::For(interest) : nullptr),
+        checks_(checks),
+        out_(checks.size()),
         key_(tag.empty()     ? &record::FieldDesc::name
              : tag == "yaml" ? &record::FieldDesc::yaml_key
              : tag == "json" ? &record::FieldDesc::json_key
-                             : nullptr) {}
+                             : nullptr) {
+    for (const Check& c : checks) {
+      if (!c.interest) everything_ = true;
+      reach_.push_back(c.interest ? &Reach::For(c.interest) : nullptr);
+    }
+  }
 
   void Run(ConstValueRef root) {
-    if (!interest_ || reach_->Of(*root.type)) Visit(root);
+    if (Walks(*root.type)) Visit(root, (uint64_t{1} << checks_.size()) - 1);
   }
-  std::vector<Entry> Take() { return std::move(out_); }
+  std::vector<std::vector<Entry>> Take() { return std::move(out_); }
 
  private:
-  // `v` is of interest or holds something that is.
-  void Visit(ConstValueRef v) {
-    const TypeDesc& t = *v.type;
-    if (!interest_ || interest_(t)) {
-      Report own = check_(v, path_);
-      for (Entry& e : own.Entries) out_.push_back(std::move(e));
+  bool Walks(const TypeDesc& t) {
+    if (everything_) return true;
+    for (Reach* r : reach_) {
+      if (r->Of(t)) return true;
     }
+    return false;
+  }
+
+  // Which fields of a record kind the walk enters: those where a check
+  // still walking has an interest below. Null when it enters every field.
+  const std::vector<char>* FieldsToWalk(const record::RecordDesc& desc, uint64_t active) {
+    const uint64_t all = (uint64_t{1} << checks_.size()) - 1;
+    for (size_t k = 0; k < checks_.size(); ++k) {
+      if ((active >> k & 1) && !reach_[k]) return nullptr;  // this one walks everything
+    }
+    if (std::popcount(active) == 1) return &reach_[std::countr_zero(active)]->Fields(desc);
+    auto [it, fresh] = fields_.try_emplace({&desc, active & all});
+    if (fresh) {
+      it->second.assign(record::GetFields(desc).size(), 0);
+      for (size_t k = 0; k < checks_.size(); ++k) {
+        if (!(active >> k & 1)) continue;
+        const std::vector<char>& mask = reach_[k]->Fields(desc);
+        for (size_t i = 0; i < mask.size(); ++i) it->second[i] |= mask[i];
+      }
+    }
+    return &it->second;
+  }
+
+  struct DescMaskHash {
+    size_t operator()(const std::pair<const record::RecordDesc*, uint64_t>& p) const {
+      return std::hash<const void*>{}(p.first) ^ (p.second * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+
+  // `v` is of interest to some check or holds something that is; `active`
+  // has a bit for each check still walking here.
+  void Visit(ConstValueRef v, uint64_t active) {
+    const TypeDesc& t = *v.type;
+    for (size_t k = 0; k < checks_.size(); ++k) {
+      const Check& c = checks_[k];
+      if (!(active >> k & 1) || (c.interest && !c.interest(t))) continue;
+      Report own = c.fn(v, path_);
+      for (Entry& e : own.Entries) out_[k].push_back(std::move(e));
+      if (c.descend && !c.descend(v, path_)) active &= ~(uint64_t{1} << k);
+    }
+    if (active == 0) return;
     switch (t.kind) {
       case TypeKind::Optional:
         // The element holds what the optional holds: no need to ask again.
-        if (t.opt_has(v.ptr)) Visit(ConstValueRef(&t.Elem(), t.opt_get(const_cast<void*>(v.ptr))));
+        if (t.opt_has(v.ptr)) {
+          Visit(ConstValueRef(&t.Elem(), t.opt_get(const_cast<void*>(v.ptr))), active);
+        }
         break;
       case TypeKind::List: {
         size_t n = t.list_size(v.ptr);
         for (size_t i = 0; i < n; ++i) {
           path_.Path.emplace_back(static_cast<int64_t>(i));
-          Visit(ConstValueRef(&t.Elem(), t.list_at(const_cast<void*>(v.ptr), i)));
+          Visit(ConstValueRef(&t.Elem(), t.list_at(const_cast<void*>(v.ptr), i)), active);
           path_.Path.pop_back();
         }
         break;
@@ -128,13 +180,13 @@ class Walker {
       case TypeKind::Record: {
         const record::RecordDesc& desc = t.Record();
         const std::vector<record::FlatField>& fields = record::GetFields(desc);
-        const std::vector<char>* walk = interest_ ? &reach_->Fields(desc) : nullptr;
+        const std::vector<char>* walk = FieldsToWalk(desc, active);
         for (size_t i = 0; i < fields.size(); ++i) {
           const record::FlatField& f = fields[i];
           const TypeDesc& ft = f.field->Type();
           if (walk && !(*walk)[i]) continue;
           path_.Path.emplace_back(std::string(key_ ? (*f.field).*key_ : std::string_view()));
-          Visit(ConstValueRef(&ft, f.Get(v.ptr)));
+          Visit(ConstValueRef(&ft, f.Get(v.ptr)), active);
           path_.Path.pop_back();
         }
         break;
@@ -145,13 +197,15 @@ class Walker {
   }
 
   ContextPath path_;  // the current path, grown and shrunk as the walk goes
-  const CheckFn& check_;
-  Interest interest_;
-  Reach* reach_;
+  const std::vector<Check>& checks_;
+  std::vector<std::vector<Entry>> out_;
+  std::vector<Reach*> reach_;  // per check; null without an interest
+  bool everything_ = false;    // some check looks at every kind
+  std::unordered_map<std::pair<const record::RecordDesc*, uint64_t>, std::vector<char>, DescMaskHash>
+      fields_;
   // The field names of the walk's tag (FieldName's answer, chosen once);
   // null for a tag that names none.
   std::string_view record::FieldDesc::*key_;
-  std::vector<Entry> out_;
 };
 
 bool Contains(const record::NameSet* set, std::string_view name) {
@@ -180,8 +234,15 @@ std::vector<Entry> ValidateCustom(ConstValueRef root, const std::string& tag,
 
 std::vector<Entry> ValidateCustom(ConstValueRef root, const std::string& tag, const CheckFn& check,
                                   Interest interest) {
-  if (!root.ptr) return {};
-  Walker w(tag, check, interest);
+  std::vector<std::vector<Entry>> each = ValidateEach(root, tag, {Check{check, interest}});
+  return std::move(each[0]);
+}
+
+std::vector<std::vector<Entry>> ValidateEach(ConstValueRef root, const std::string& tag,
+                                             const std::vector<Check>& checks) {
+  if (checks.size() > 64) Panic("one walk takes at most 64 checks");
+  if (!root.ptr) return std::vector<std::vector<Entry>>(checks.size());
+  Walker w(tag, checks);
   w.Run(root);
   return w.Take();
 }
@@ -228,18 +289,33 @@ Report ValidateDups(ConstValueRef value, const ContextPath& path) {
   const TypeDesc& t = *value.type;
   if (t.kind != TypeKind::Record) return r;
   const record::RecordDesc& desc = t.Record();
+  // Most records hold no list with two entries: they need no sets at all.
+  // Lists sharing an identity space count together.
+  const record::NameMap* lists = nullptr;
+  if (auto merged = record::FindMergedKeys(desc, value.ptr)) lists = &merged.fn(merged.part);
+  size_t entries = 0;
+  for (const record::FlatField& f : record::GetFields(desc)) {
+    const TypeDesc& ft = f.field->Type();
+    if (ft.kind == TypeKind::List) entries += ft.list_size(f.Get(value.ptr));
+  }
+  if (entries < 2) return r;
+
   auto ignore = record::FindIgnoreDuplicates(desc, value.ptr);
-  auto merged = record::FindMergedKeys(desc, value.ptr);
   const record::NameSet* exempt = ignore ? &ignore.fn(ignore.part) : nullptr;
-  const record::NameMap* lists = merged ? &merged.fn(merged.part) : nullptr;
-  // One set of seen identities per list name, shared by merged fields.
-  std::unordered_map<std::string_view, std::unordered_set<std::string>> seen;
+  // One set of seen identities per list name, shared by merged fields; a
+  // record has a handful of lists, so a short list of them is enough.
+  std::vector<std::pair<std::string_view, std::unordered_set<std::string>>> seen;
   for (const record::FlatField& f : record::GetFields(desc)) {
     const TypeDesc& ft = f.field->Type();
     if (ft.kind != TypeKind::List || Contains(exempt, f.field->name)) continue;
-    auto& ids = seen[ListName(lists, f.field->name)];
     const void* list = f.Get(value.ptr);
-    size_t n = ft.list_size(list);
+    const size_t n = ft.list_size(list);
+    if (n == 0) continue;
+    const std::string_view name = ListName(lists, f.field->name);
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name; });
+    if (it == seen.end()) it = seen.insert(seen.end(), {name, {}});
+    std::unordered_set<std::string>& ids = it->second;
+    ids.reserve(ids.size() + n);
     for (size_t i = 0; i < n; ++i) {
       ConstValueRef elem(&ft.Elem(), ft.list_at(const_cast<void*>(list), i));
       if (!ids.insert(record::CallKey(elem)).second) {
@@ -329,6 +405,24 @@ CheckFn UnusedKeysCheck(const std::optional<Node>& root) {
     if (v.type->kind != TypeKind::Record) return Report{};
     return UnusedKeysAt(v, p, trail->At(p));
   };
+}
+
+Check UnusedKeysWalk(const std::optional<Node>& root) {
+  struct State {
+    explicit State(const std::optional<Node>& root) : trail(root) {}
+    NodeTrail trail;
+    bool found = false;  // whether the record just checked has a node
+  };
+  auto state = std::make_shared<State>(root);
+  Check c;
+  c.interest = IsRecord;
+  c.fn = [state](ConstValueRef v, const ContextPath& p) {
+    std::optional<Node> node = state->trail.At(p);
+    state->found = node.has_value();
+    return UnusedKeysAt(v, p, node);
+  };
+  c.descend = [state](ConstValueRef, const ContextPath&) { return state->found; };
+  return c;
 }
 
 }  // namespace sorrel::context

@@ -38,6 +38,19 @@ using Interest = bool (*)(const record::TypeDesc& type);
 std::vector<Entry> ValidateCustom(record::ConstValueRef root, const std::string& tag,
                                   const CheckFn& check, Interest interest);
 
+// Several checks in one walk, each with its interest (which may be null):
+// for each check the entries its own walk would give, in the same order.
+// `descend`, when set, is asked after `fn` on each value of interest
+// whether anything below it can concern the check; false spares the walk
+// that subtree for this check.
+struct Check {
+  CheckFn fn;
+  Interest interest = nullptr;
+  std::function<bool(record::ConstValueRef value, const ContextPath& path)> descend = nullptr;
+};
+std::vector<std::vector<Entry>> ValidateEach(record::ConstValueRef root, const std::string& tag,
+                                             const std::vector<Check>& checks);
+
 template <typename T>
 Report ValidateWith(const T& root, const std::string& tag, const CheckFn& check,
                     Interest interest = nullptr) {
@@ -64,5 +77,8 @@ Report ValidateUnusedKeys(record::ConstValueRef value, const ContextPath& path,
 
 // The check function of ValidateUnusedKeys bound to a tree.
 CheckFn UnusedKeysCheck(const std::optional<Node>& root);
+// The same as a Check for ValidateEach that skips what the document does not
+// write: below a record without a node there is no key to report.
+Check UnusedKeysWalk(const std::optional<Node>& root);
 
 }  // namespace sorrel::context

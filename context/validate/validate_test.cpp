@@ -42,10 +42,21 @@ TEST(ValidateCustomTest, AWalkWithAnInterestFindsTheSame) {
     CheckFn check;
     Interest interest;
   } cases[] = {{DefaultValidator, ValidatesItself}, {ValidateDups, HoldsLists}};
+  std::vector<Check> together;
   for (const Case& c : cases) {
     const std::string all = ValidateWith(root, "json", c.check).String();
     EXPECT_NE(all, "");
     EXPECT_EQ(ValidateWith(root, "json", c.check, c.interest).String(), all);
+    together.push_back({c.check, c.interest});
+  }
+  // Several checks in one walk: each gets what its own walk would.
+  together.push_back({DefaultValidator, nullptr});
+  std::vector<std::vector<Entry>> each = ValidateEach(record::Ref(root), "json", together);
+  ASSERT_EQ(each.size(), 3u);
+  for (size_t k = 0; k < together.size(); ++k) {
+    Report r;
+    r.Entries = each[k];
+    EXPECT_EQ(r.String(), ValidateWith(root, "json", together[k].fn).String()) << k;
   }
   // Counting the calls shows what is skipped: only kinds of interest.
   int calls = 0;
@@ -136,6 +147,10 @@ class UnusedKeysTest : public ::testing::Test {
     Root root;
     EXPECT_FALSE(decode::Decode(*tree_.doc, root).has_value());
     Report r = ValidateWith(root, "yaml", UnusedKeysCheck(tree_.Root()));
+    // The walk that skips what the document does not write finds the same.
+    Report pruned;
+    pruned.Entries = ValidateEach(record::Ref(root), "yaml", {UnusedKeysWalk(tree_.Root())})[0];
+    EXPECT_EQ(pruned.String(), r.String());
     Correlate(r, tree_.Root());
     return r;
   }
