@@ -106,6 +106,16 @@ uint32_t PathTable::KeyId(std::string_view key) {
   return id;
 }
 
+uint32_t PathTable::LiteralKeyId(std::string_view key) {
+  Literal& e = literals_[(reinterpret_cast<uintptr_t>(key.data()) >> 3) & (kLiteralSlots - 1)];
+  if (e.data == key.data() && e.size == key.size() &&
+      std::string_view(key_bytes_).substr(keys_[e.id].first, keys_[e.id].second) == key) {
+    return e.id;
+  }
+  e = Literal{key.data(), key.size(), KeyId(key)};
+  return e.id;
+}
+
 void PathTable::GrowKeys() {
   std::vector<uint32_t> slots(key_slots_.size() * 2, 0);
   const size_t mask = slots.size() - 1;

@@ -23,6 +23,7 @@
 // the table, so any number of translation sets may share one table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +49,12 @@ class PathTable {
   // once and step by it many times.
   uint32_t KeyIdOf(std::string_view key) { return KeyId(key); }
   PathId ChildByKeyId(PathId parent, uint32_t key) { return Intern(parent, (kText << kKindShift) | key); }
+  // Child() for a key written in the code: such a text lives at one
+  // address, which finds its id without hashing the text (the text is
+  // still compared, so any string is safe to pass).
+  PathId ChildOfLiteral(PathId parent, std::string_view key) {
+    return ChildByKeyId(parent, LiteralKeyId(key));
+  }
   // Distinguishes this table from every other made by the process, so that
   // cached key ids are never taken for another table's.
   uint64_t serial() const { return serial_; }
@@ -125,11 +132,20 @@ class PathTable {
   // The list of index children of `parent` (made when `create`), or null.
   std::vector<PathId>* Items(PathId parent, bool create) const;
   uint32_t KeyId(std::string_view key);
+  uint32_t LiteralKeyId(std::string_view key);
   std::optional<uint32_t> FindKeyId(std::string_view key) const;
   void GrowKeys();
   void AppendStep(std::string& out, uint32_t step) const;
 
   uint64_t serial_;
+  // Recently used literal keys by address (direct-mapped).
+  struct Literal {
+    const char* data = nullptr;
+    size_t size = 0;
+    uint32_t id = 0;
+  };
+  static constexpr size_t kLiteralSlots = 64;
+  std::array<Literal, kLiteralSlots> literals_{};
   std::vector<Node> nodes_;
   mutable std::unordered_map<PathId, std::vector<PathId>> items_;
   mutable PathId last_items_parent_ = 0;

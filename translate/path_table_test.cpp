@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace sorrel::translate {
 namespace {
 
@@ -81,6 +83,27 @@ TEST(PathTable, ManyNodesKeepTheirIdentity) {
   EXPECT_EQ(t.KeyStep(labels, "k5"), t.KeyStep(labels, "k5"));
   EXPECT_NE(t.KeyStep(labels, "k5"), keys[5]);
   EXPECT_FALSE(t.Find(MakePath("", "labels", "k1000")));
+}
+
+}  // namespace
+}  // namespace sorrel::translate
+
+namespace sorrel::translate {
+namespace {
+
+// Keys are found by their address first; a text that changed in place is
+// still told apart by its bytes.
+TEST(PathTableLiteralTest, SameAddressOtherText) {
+  PathTable t;
+  char buf[8] = "alpha";
+  const PathId a = t.ChildOfLiteral(kRoot, std::string_view(buf, 5));
+  EXPECT_EQ(a, t.Child(kRoot, "alpha"));
+  EXPECT_EQ(t.ChildOfLiteral(kRoot, std::string_view(buf, 5)), a);
+  std::memcpy(buf, "omega", 5);
+  const PathId b = t.ChildOfLiteral(kRoot, std::string_view(buf, 5));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b, t.Child(kRoot, "omega"));
+  EXPECT_EQ(t.ChildOfLiteral(kRoot, std::string_view(buf, 3)), t.Child(kRoot, "ome"));
 }
 
 }  // namespace

@@ -344,6 +344,17 @@ void Translator::TranslateBelow(const Frame& at, const PathElement& from_element
   Run(*plan, at.set(), fn, tn, from, to, report);
 }
 
+void Translator::TranslateBelowKeys(const Frame& at, std::string_view from_key,
+                                    std::string_view to_key, ConstValueRef from, ValueRef to,
+                                    Report& report) {
+  const Plan* plan = Pairings().For(from.type, to.type);
+  if (plan->Skips(from.ptr)) return;
+  PathTable& table = at.table();
+  PathId fn = table.ChildOfLiteral(at.from(), from_key);
+  PathId tn = at.from() == at.to() && from_key == to_key ? fn : table.ChildOfLiteral(at.to(), to_key);
+  Run(*plan, at.set(), fn, tn, from, to, report);
+}
+
 void Translator::Run(const Plan& plan, TranslationSet& set, PathId fn, PathId tn, ConstValueRef from,
                      ValueRef to, Report& report) {
   // A custom translator's output replaces the place it fills.

@@ -128,6 +128,9 @@ class Translator {
   void TranslateBelow(const Frame& at, const context::PathElement& from_element,
                       const context::PathElement& to_element, record::ConstValueRef from,
                       record::ValueRef to, context::Report& report);
+  // The same for two keys written in the code (see PathTable::ChildOfLiteral).
+  void TranslateBelowKeys(const Frame& at, std::string_view from_key, std::string_view to_key,
+                          record::ConstValueRef from, record::ValueRef to, context::Report& report);
 
  private:
   struct Plan;
@@ -182,6 +185,28 @@ void Prefixed(Translator& tr, Frame& f, const context::PathElement& element, con
 template <typename From, typename To>
 void MergeP(Translator& tr, Frame& f, const context::PathElement& element, const From& from, To& to) {
   Prefixed(tr, f, element, from, to);
+}
+
+// The three above for keys written in the code, which custom translators
+// name once per field of every list element: no path element is built
+// unless there is a finding to place.
+template <typename From, typename To, size_t N, size_t M>
+void MergeP2(Translator& tr, Frame& f, const char (&from_key)[N], const From& from,
+             const char (&to_key)[M], To& to) {
+  context::Report report;
+  tr.TranslateBelowKeys(f, std::string_view(from_key, N - 1), std::string_view(to_key, M - 1),
+                        record::Ref(from), record::Ref(to), report);
+  if (!report.empty()) f.report.Merge(PrefixReport(report, context::PathElement(std::string(from_key))));
+}
+
+template <typename From, typename To, size_t N>
+void Prefixed(Translator& tr, Frame& f, const char (&key)[N], const From& from, To& to) {
+  MergeP2(tr, f, key, from, key, to);
+}
+
+template <typename From, typename To, size_t N>
+void MergeP(Translator& tr, Frame& f, const char (&key)[N], const From& from, To& to) {
+  MergeP2(tr, f, key, from, key, to);
 }
 
 // Without a frame: Translate, then the set and the report shifted under
