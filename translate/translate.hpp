@@ -35,6 +35,7 @@
 #include <any>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -162,6 +163,52 @@ class Translator {
   // with the same tags and custom translators: translators are made for one
   // job, often once per list element, and must cost next to nothing.
   Plans* plans_ = nullptr;
+};
+
+// A translator for one job of a custom translator, kept for the thread
+// while the options stay the same: custom translators run once per list
+// element, and making their translator afresh each time costs more than
+// the work it does. A nested use, while the kept one is busy, gets a fresh
+// one.
+//
+//   thread_local Reusable<Options> files;
+//   auto tr = files.Get(options, [](const Options& o) { Translator t("yaml", "json", o); ...; return t; });
+//   MergeP(*tr, f, "path", from.Path, to.Path);
+template <typename Options>
+class Reusable {
+ public:
+  class Lease {
+   public:
+    Translator& operator*() { return fresh_ ? *fresh_ : *kept_->translator_; }
+    Translator* operator->() { return &**this; }
+    ~Lease() {
+      if (!fresh_) kept_->busy_ = false;
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+   private:
+    friend class Reusable;
+    Lease(Reusable* kept, std::optional<Translator> fresh) : kept_(kept), fresh_(std::move(fresh)) {}
+    Reusable* kept_;
+    std::optional<Translator> fresh_;
+  };
+
+  template <typename Make>
+  Lease Get(const Options& options, Make make) {
+    if (busy_) return Lease(this, make(options));
+    if (!translator_ || !(options_ == options)) {
+      translator_.emplace(make(options));
+      options_ = options;
+    }
+    busy_ = true;
+    return Lease(this, std::nullopt);
+  }
+
+ private:
+  std::optional<Translator> translator_;
+  Options options_{};
+  bool busy_ = false;
 };
 
 // Translates `from` into `to` under `element` on both sides of the frame, and

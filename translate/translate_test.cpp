@@ -6,6 +6,7 @@ namespace sorrel::translate {
 
 struct Opts {
   bool loud = false;
+  bool operator==(const Opts&) const = default;
 };
 
 // Source kinds: YAML keys in snake case.
@@ -287,6 +288,30 @@ TEST(Translator, HelpersWithoutAFrameShiftAFreshSet) {
   out::Unit again;
   MergeP2(tr, main, main_report, "unit", unit, "unitOut", again);
   EXPECT_EQ(Lines(main), (std::vector<std::string>{"$.unit -> $.unitOut", "$.unit.name -> $.unitOut.unitName"}));
+}
+
+// A kept translator is handed out again while the options stay the same;
+// other options rebuild it, and a use while it is busy gets a fresh one.
+TEST(Translator, ReusableKeepsOneTranslatorPerOptions) {
+  Reusable<Opts> kept;
+  int made = 0;
+  auto make = [&made](const Opts& o) {
+    ++made;
+    return Translator("yaml", "json", o);
+  };
+  Opts quiet, loud;
+  loud.loud = true;
+  Translator* first = nullptr;
+  {
+    auto a = kept.Get(quiet, make);
+    first = &*a;
+    auto nested = kept.Get(quiet, make);
+    EXPECT_NE(&*nested, first);
+  }
+  { EXPECT_EQ(&*kept.Get(quiet, make), first); }
+  EXPECT_EQ(made, 2);
+  { kept.Get(loud, make); }
+  EXPECT_EQ(made, 3);
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ namespace {
 
 Error Failure(std::string_view message) { return Error(std::string(message)); }
 
+using Kept = translate::Reusable<TranslateOptions>;
+
+// A translator with no custom translators, or with the resource one.
+Translator Plain(const TranslateOptions& o) { return Translator("yaml", "json", o); }
+void translateResource(const Resource& from, out::Resource& to, const TranslateOptions& options,
+                       Frame& f);
+Translator WithResources(const TranslateOptions& o) {
+  Translator t("yaml", "json", o);
+  t.AddCustomTranslator(translateResource);
+  return t;
+}
+
 // The contents `bytes` of the source place `key` ("inline" or "local") as a
 // data URL in `to.source`, compressed when that pays and is allowed; false
 // when the compressor failed.
@@ -57,13 +69,14 @@ Result<std::string> ReadLocal(const std::string& local, const TranslateOptions& 
 
 void translateResource(const Resource& from, out::Resource& to, const TranslateOptions& options,
                        Frame& f) {
-  Translator tr("yaml", "json", options);
-  Prefixed(tr, f, "verification", from.Verification, to.Verification);
-  MergeP2(tr, f, "http_headers", from.HTTPHeaders, "httpHeaders", to.HTTPHeaders);
-  MergeP(tr, f, "source", from.Source, to.Source);
+  thread_local Kept kept;
+  auto tr = kept.Get(options, Plain);
+  Prefixed(*tr, f, "verification", from.Verification, to.Verification);
+  MergeP2(*tr, f, "http_headers", from.HTTPHeaders, "httpHeaders", to.HTTPHeaders);
+  MergeP(*tr, f, "source", from.Source, to.Source);
   // Copied before the contents: a compression the user names means the
   // contents are already encoded.
-  MergeP(tr, f, "compression", from.Compression, to.Compression);
+  MergeP(*tr, f, "compression", from.Compression, to.Compression);
 
   if (from.Local) {
     Result<std::string> bytes = ReadLocal(*from.Local, options);
@@ -79,8 +92,7 @@ void translateResource(const Resource& from, out::Resource& to, const TranslateO
 }
 
 void translatePlinth(const Plinth& from, out::Plinth& to, const TranslateOptions& options, Frame& f) {
-  Translator tr("yaml", "json", options);
-  tr.AddCustomTranslator(translateResource);
+  Translator tr = WithResources(options);
   // Its source is `version`, recorded by the caller: the place of the
   // variant's version in the document.
   to.Version = out::SpecVersion.String();
@@ -104,30 +116,34 @@ void NodeOverwriteAndPath(Translator& tr, Frame& f, const From& from, To& to) {
   MergeP(tr, f, "path", from.Path, to.Path);
 }
 
+// Files, directories and links come by the thousand: each keeps its
+// translator for the thread.
 void translateFile(const File& from, out::File& to, const TranslateOptions& options, Frame& f) {
-  Translator tr("yaml", "json", options);
-  tr.AddCustomTranslator(translateResource);
-  NodeGroupAndUser(tr, f, from, to);
-  MergeP(tr, f, "append", from.Append, to.Append);
-  MergeP(tr, f, "contents", from.Contents, to.Contents);
-  NodeOverwriteAndPath(tr, f, from, to);
-  MergeP(tr, f, "mode", from.Mode, to.Mode);
+  thread_local Kept kept;
+  auto tr = kept.Get(options, WithResources);
+  NodeGroupAndUser(*tr, f, from, to);
+  MergeP(*tr, f, "append", from.Append, to.Append);
+  MergeP(*tr, f, "contents", from.Contents, to.Contents);
+  NodeOverwriteAndPath(*tr, f, from, to);
+  MergeP(*tr, f, "mode", from.Mode, to.Mode);
 }
 
 void translateDirectory(const Directory& from, out::Directory& to, const TranslateOptions& options,
                         Frame& f) {
-  Translator tr("yaml", "json", options);
-  NodeGroupAndUser(tr, f, from, to);
-  NodeOverwriteAndPath(tr, f, from, to);
-  MergeP(tr, f, "mode", from.Mode, to.Mode);
+  thread_local Kept kept;
+  auto tr = kept.Get(options, Plain);
+  NodeGroupAndUser(*tr, f, from, to);
+  NodeOverwriteAndPath(*tr, f, from, to);
+  MergeP(*tr, f, "mode", from.Mode, to.Mode);
 }
 
 void translateLink(const Link& from, out::Link& to, const TranslateOptions& options, Frame& f) {
-  Translator tr("yaml", "json", options);
-  NodeGroupAndUser(tr, f, from, to);
-  MergeP(tr, f, "target", from.Target, to.Target);
-  MergeP(tr, f, "hard", from.Hard, to.Hard);
-  NodeOverwriteAndPath(tr, f, from, to);
+  thread_local Kept kept;
+  auto tr = kept.Get(options, Plain);
+  NodeGroupAndUser(*tr, f, from, to);
+  MergeP(*tr, f, "target", from.Target, to.Target);
+  MergeP(*tr, f, "hard", from.Hard, to.Hard);
+  NodeOverwriteAndPath(*tr, f, from, to);
 }
 
 }  // namespace

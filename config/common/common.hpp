@@ -25,6 +25,8 @@ struct TranslateOptions {
   std::string FilesDir;                    // where local contents and trees may be read; "" = none
   bool NoResourceAutoCompression = false;  // never gzip inline or local contents
   bool DebugPrintTranslations = false;     // print translation sets on standard error
+
+  bool operator==(const TranslateOptions&) const = default;
 };
 
 struct TranslateBytesOptions : TranslateOptions {
