@@ -334,8 +334,10 @@ std::pair<TranslationSet, Report> processTrees(const record::List<Tree>& trees, 
       break;
     }
     const std::string srcDir = plinth::util::JoinPath(options.FilesDir, tree.Local);
-    if (util::EnsurePathWithinFilesDir(srcDir, options.FilesDir)) {
-      report.AddOnError(path, Error(std::string(config::common::ErrLocalPathEscapes)));
+    // The escape, or (rarely) the working directory that could not be found
+    // to tell: either way the tree is not read.
+    if (Status s = util::EnsurePathWithinFilesDir(srcDir, options.FilesDir)) {
+      report.AddOnError(path, *s);
       continue;
     }
     // The root may be a link to a directory; the walk then gives that link.
