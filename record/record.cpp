@@ -106,12 +106,18 @@ Chain<Fn> Resolve(const RecordDesc& desc, Fn RecordDesc::*member) {
 // every value they visit. Descriptions live for the whole run, so their
 // addresses are stable keys; each thread keeps its own answers.
 template <typename Fn>
+const Chain<Fn>& ChainOf(const RecordDesc& desc, Fn RecordDesc::*member,
+                         std::unordered_map<const RecordDesc*, Chain<Fn>>& cache) {
+  auto [it, fresh] = cache.try_emplace(&desc);
+  if (fresh) it->second = Resolve(desc, member);
+  return it->second;
+}
+
+template <typename Fn>
 Found<Fn> FindCapability(const RecordDesc& desc, const void* record, Fn RecordDesc::*member,
                          std::unordered_map<const RecordDesc*, Chain<Fn>>& cache) {
   if (desc.*member) return Found<Fn>{desc.*member, record};
-  auto [it, fresh] = cache.try_emplace(&desc);
-  if (fresh) it->second = Resolve(desc, member);
-  const Chain<Fn>& chain = it->second;
+  const Chain<Fn>& chain = ChainOf(desc, member, cache);
   if (!chain.fn) return {};
   const void* part = record;
   for (const FieldDesc* f : chain.via) part = f->Get(part);
@@ -142,10 +148,7 @@ int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {
   // one included.
   if (key.empty() && !tag.empty()) return -1;
   // FieldName's choice made once: decoding asks this for every key it reads.
-  std::string_view FieldDesc::*name = tag.empty()     ? &FieldDesc::name
-                                      : tag == "yaml" ? &FieldDesc::yaml_key
-                                      : tag == "json" ? &FieldDesc::json_key
-                                                      : nullptr;
+  const FieldKey name = FieldKeyOf(tag);
   if (!name) return -1;
   for (size_t i = 0; i < flat.size(); ++i) {
     if ((*flat[i].field).*name == key) return static_cast<int>(i);
@@ -157,11 +160,8 @@ Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record) {
   return FindCapability(desc, record, &RecordDesc::validate, CacheOf<&RecordDesc::validate>());
 }
 bool CanValidate(const RecordDesc& desc) {
-  if (desc.validate) return true;
-  auto& cache = CacheOf<&RecordDesc::validate>();
-  auto [it, fresh] = cache.try_emplace(&desc);
-  if (fresh) it->second = Resolve(desc, &RecordDesc::validate);
-  return it->second.fn != nullptr;
+  return desc.validate ||
+         ChainOf(desc, &RecordDesc::validate, CacheOf<&RecordDesc::validate>()).fn != nullptr;
 }
 Found<KeyFn> FindKey(const RecordDesc& desc, const void* record) {
   return FindCapability(desc, record, &RecordDesc::key, CacheOf<&RecordDesc::key>());
@@ -173,11 +173,16 @@ Found<NameMapFn> FindMergedKeys(const RecordDesc& desc, const void* record) {
   return FindCapability(desc, record, &RecordDesc::merged_keys, CacheOf<&RecordDesc::merged_keys>());
 }
 
+FieldKey FieldKeyOf(std::string_view tag) {
+  if (tag.empty()) return &FieldDesc::name;
+  if (tag == "yaml") return &FieldDesc::yaml_key;
+  if (tag == "json") return &FieldDesc::json_key;
+  return nullptr;
+}
+
 std::string_view FieldName(const FieldDesc& field, std::string_view tag) {
-  if (tag.empty()) return field.name;
-  if (tag == "yaml") return field.yaml_key;
-  if (tag == "json") return field.json_key;
-  return {};
+  const FieldKey key = FieldKeyOf(tag);
+  return key ? field.*key : std::string_view();
 }
 
 const std::vector<FlatField>& GetFields(const RecordDesc& desc) { return desc.Flat(); }

@@ -580,6 +580,10 @@ Found<NameMapFn> FindMergedKeys(const RecordDesc& desc, const void* record);
 // The key of a field for a tag: the YAML key for "yaml", the JSON key for
 // "json", the declared name for "", and "" for any other tag.
 std::string_view FieldName(const FieldDesc& field, std::string_view tag);
+// The FieldDesc member FieldName reads for `tag`, or null for a tag that
+// names no field: for code that names many fields under one tag.
+using FieldKey = std::string_view FieldDesc::*;
+FieldKey FieldKeyOf(std::string_view tag);
 
 // The flattened field list of a record kind.
 const std::vector<FlatField>& GetFields(const RecordDesc& desc);

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -19,6 +20,10 @@ struct Error {
   std::string text;
 
   explicit Error(std::string t) : text(std::move(t)) {}
+  // From a message constant (std::string_view) or a literal, without
+  // spelling the conversion at every raise.
+  explicit Error(std::string_view t) : text(t) {}
+  explicit Error(const char* t) : text(t) {}
   bool operator==(const Error&) const = default;
 };
 

@@ -333,26 +333,32 @@ void Translator::TranslateAt(const Frame& at, ConstValueRef from, ValueRef to, R
   Run(*Pairings().For(from.type, to.type), at.set(), at.from(), at.to(), from, to, report);
 }
 
+template <typename Step>
+void Translator::Below(const Frame& at, ConstValueRef from, ValueRef to, Report& report, Step step) {
+  const Plan* plan = Pairings().For(from.type, to.type);
+  if (plan->Skips(from.ptr)) return;  // nothing there: no path made
+  auto [fn, tn] = step(at.table());
+  Run(*plan, at.set(), fn, tn, from, to, report);
+}
+
 void Translator::TranslateBelow(const Frame& at, const PathElement& from_element,
                                 const PathElement& to_element, ConstValueRef from, ValueRef to,
                                 Report& report) {
-  const Plan* plan = Pairings().For(from.type, to.type);
-  if (plan->Skips(from.ptr)) return;
-  PathTable& table = at.table();
-  PathId fn = table.Step(at.from(), from_element);
-  PathId tn = at.from() == at.to() && from_element == to_element ? fn : table.Step(at.to(), to_element);
-  Run(*plan, at.set(), fn, tn, from, to, report);
+  Below(at, from, to, report, [&](PathTable& table) {
+    PathId fn = table.Step(at.from(), from_element);
+    bool same = at.from() == at.to() && from_element == to_element;
+    return std::pair{fn, same ? fn : table.Step(at.to(), to_element)};
+  });
 }
 
 void Translator::TranslateBelowKeys(const Frame& at, std::string_view from_key,
                                     std::string_view to_key, ConstValueRef from, ValueRef to,
                                     Report& report) {
-  const Plan* plan = Pairings().For(from.type, to.type);
-  if (plan->Skips(from.ptr)) return;
-  PathTable& table = at.table();
-  PathId fn = table.ChildOfLiteral(at.from(), from_key);
-  PathId tn = at.from() == at.to() && from_key == to_key ? fn : table.ChildOfLiteral(at.to(), to_key);
-  Run(*plan, at.set(), fn, tn, from, to, report);
+  Below(at, from, to, report, [&](PathTable& table) {
+    PathId fn = table.ChildOfLiteral(at.from(), from_key);
+    bool same = at.from() == at.to() && from_key == to_key;
+    return std::pair{fn, same ? fn : table.ChildOfLiteral(at.to(), to_key)};
+  });
 }
 
 void Translator::Run(const Plan& plan, TranslationSet& set, PathId fn, PathId tn, ConstValueRef from,

@@ -152,6 +152,11 @@ class Translator {
   void Register(const record::TypeDesc* from, const record::TypeDesc* to, const void* options,
                 void (*fn)(), Thunk thunk);
   Plans& Pairings();
+  // TranslateBelow with the two nodes from `step(table)`, made only when
+  // the value translates to something.
+  template <typename Step>
+  void Below(const Frame& at, record::ConstValueRef from, record::ValueRef to,
+             context::Report& report, Step step);
   void Run(const Plan& plan, TranslationSet& set, PathId from_node, PathId to_node,
            record::ConstValueRef from, record::ValueRef to, context::Report& report);
 

@@ -58,7 +58,7 @@ Status EnsurePathWithinFilesDir(std::string_view path, std::string_view filesDir
   std::string_view t = *target;
   bool inside =
       d == "/" ? t.size() > 1 : t.size() > d.size() && t.starts_with(d) && t[d.size()] == '/';
-  if (!inside) return Error(std::string(config::common::ErrLocalPathEscapes));
+  if (!inside) return Error(config::common::ErrLocalPathEscapes);
   return std::nullopt;
 }
 

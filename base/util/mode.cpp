@@ -55,7 +55,7 @@ Status CheckForDecimalMode(int64_t mode, bool directory) {
   }
   if (isTypicalMode(mode, directory)) return std::nullopt;
   if (!isTypicalMode(octal, directory)) return std::nullopt;
-  return Error(std::string(config::common::ErrModeLooksDecimal));
+  return Error(config::common::ErrModeLooksDecimal);
 }
 
 }  // namespace sorrel::base::util

@@ -26,8 +26,6 @@ using translate::Translator;
 
 namespace {
 
-Error Failure(std::string_view message) { return Error(std::string(message)); }
-
 using Kept = translate::Reusable<TranslateOptions>;
 
 // A translator with no custom translators, or with the resource one.
@@ -61,7 +59,7 @@ bool EmbedContents(std::string_view bytes, const char* key, out::Resource& to,
 
 // The bytes of a `local` file, or the finding that stops its embedding.
 Result<std::string> ReadLocal(const std::string& local, const TranslateOptions& options) {
-  if (options.FilesDir.empty()) return Failure(config::common::ErrFilesDirMissing);
+  if (options.FilesDir.empty()) return Error(config::common::ErrFilesDirMissing);
   const std::string path = plinth::util::JoinPath(options.FilesDir, local);
   if (Status s = util::EnsurePathWithinFilesDir(path, options.FilesDir)) return *s;
   return util::ReadLocalFile(path);

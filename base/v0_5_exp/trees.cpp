@@ -167,7 +167,7 @@ class TreeWalk {
     if (S_ISDIR(st.st_mode)) return Descend();
     if (S_ISLNK(st.st_mode)) return AddLink(st);
     if (S_ISREG(st.st_mode)) return AddFile(st);
-    Fail(Error(std::string(config::common::ErrTreeNodeKind)));
+    Fail(Error(config::common::ErrTreeNodeKind));
   }
 
   void Descend() {
@@ -216,7 +216,7 @@ class TreeWalk {
                               PathId at_list) {
     if (declared && !filled) return declared;
     if (declared || tracker_.Exists(dest)) {
-      Fail(Error(std::string(config::common::ErrTreeNodeClash)));
+      Fail(Error(config::common::ErrTreeNodeClash));
       return std::nullopt;
     }
     const size_t i = (tracker_.*add)(std::move(dest));
@@ -330,7 +330,7 @@ std::pair<TranslationSet, Report> processTrees(const record::List<Tree>& trees, 
     const ContextPath path("yaml", {"storage", "trees", static_cast<int64_t>(t)});
     if (options.FilesDir.empty()) {
       // Every tree would say the same.
-      report.AddOnError(path, Error(std::string(config::common::ErrFilesDirMissing)));
+      report.AddOnError(path, Error(config::common::ErrFilesDirMissing));
       break;
     }
     const std::string srcDir = plinth::util::JoinPath(options.FilesDir, tree.Local);
@@ -347,7 +347,7 @@ std::pair<TranslationSet, Report> processTrees(const record::List<Tree>& trees, 
       continue;
     }
     if (!S_ISDIR(st.st_mode)) {
-      report.AddOnError(path, Error(std::string(config::common::ErrTreeRootNotDirectory)));
+      report.AddOnError(path, Error(config::common::ErrTreeRootNotDirectory));
       continue;
     }
     const std::string target = tree.Path && !tree.Path->empty() ? *tree.Path : "/";

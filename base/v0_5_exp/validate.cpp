@@ -5,18 +5,12 @@
 
 namespace sorrel::base::v0_5_exp {
 
-namespace {
-
-Error Failure(std::string_view message) { return Error(std::string(message)); }
-
-}  // namespace
-
 Report Resource::Validate(const ContextPath& path) const {
   Report r;
   const int given = int(Source.has_value()) + int(Inline.has_value()) + int(Local.has_value());
   if (given > 1) {
     r.AddOnError(path.Append(Source ? "source" : "inline"),
-                 Failure(config::common::ErrResourceSourceConflict));
+                 Error(config::common::ErrResourceSourceConflict));
   }
   return r;
 }
@@ -25,9 +19,9 @@ Report Filesystem::Validate(const ContextPath& path) const {
   Report r;
   if (!WithMountUnit.value_or(false)) return r;
   if (Format.value_or("").empty()) {
-    r.AddOnError(path.Append("format"), Failure(config::common::ErrMountUnitFormatMissing));
+    r.AddOnError(path.Append("format"), Error(config::common::ErrMountUnitFormatMissing));
   } else if (*Format != "swap" && Path.value_or("").empty()) {
-    r.AddOnError(path.Append("path"), Failure(config::common::ErrMountUnitPathMissing));
+    r.AddOnError(path.Append("path"), Error(config::common::ErrMountUnitPathMissing));
   }
   return r;
 }
@@ -50,7 +44,7 @@ Report Directory::Validate(const ContextPath& path) const { return CheckMode(Mod
 
 Report Tree::Validate(const ContextPath& path) const {
   Report r;
-  if (Local.empty()) r.AddOnError(path, Failure(config::common::ErrTreeLocalMissing));
+  if (Local.empty()) r.AddOnError(path, Error(config::common::ErrTreeLocalMissing));
   return r;
 }
 

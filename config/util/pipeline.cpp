@@ -98,7 +98,7 @@ Report CheckForElidedFields(ConstValueRef value) {
   for (const record::FieldDesc& f : value.type->Record().fields) {
     if (record::IsEmpty(ConstValueRef(&f.Type(), f.Get(value.ptr)))) continue;
     r.AddOnWarn(context::ContextPath("json", {std::string(f.json_key)}),
-                Error(std::string(common::ErrFieldElidedInRaw)));
+                Error(common::ErrFieldElidedInRaw));
   }
   return r;
 }
@@ -161,7 +161,7 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   report.Entries = std::move(context::ValidateEach(ConstValueRef(&root_type, root.get()), "yaml",
                                                    {context::UnusedKeysWalk(tree)})[0]);
   context::Correlate(report, tree);
-  if (report.IsFatal()) return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
+  if (report.IsFatal()) return fail(std::move(report), Error(common::ErrSourceInvalid));
 
   Report translated;
   Status error;
@@ -173,7 +173,7 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   context::Correlate(translated, tree);
   report.Merge(std::move(translated));
   if (error) return fail(std::move(report), std::move(*error));
-  if (report.IsFatal()) return fail(std::move(report), Error(std::string(common::ErrSourceInvalid)));
+  if (report.IsFatal()) return fail(std::move(report), Error(common::ErrSourceInvalid));
   return common::BytesResult{std::move(output), std::move(report), std::nullopt};
 }
 

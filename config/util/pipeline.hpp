@@ -76,19 +76,19 @@ Validated<Out> Translate(const Root& root,
   Validated<Out> result;
   result.report = internal::CheckSource(record::Ref(root));
   if (result.report.IsFatal()) {
-    result.error = Error(std::string(common::ErrSourceInvalid));
+    result.error = Error(common::ErrSourceInvalid);
     return result;
   }
   Unvalidated<Out> translated = (root.*unvalidated)(options);
   result.report.Merge(std::move(translated.report));
   if (result.report.IsFatal()) {
-    result.error = Error(std::string(common::ErrSourceInvalid));
+    result.error = Error(common::ErrSourceInvalid);
     return result;
   }
   const record::Rules& rules = OperationsOfRoot<Root>().rules();
   if (!internal::CheckOutput(record::Ref(translated.config), translated.set, rules,
                              options.DebugPrintTranslations, result.report)) {
-    result.error = Error(std::string(common::ErrGeneratedInvalid));
+    result.error = Error(common::ErrGeneratedInvalid);
     return result;
   }
   result.config = std::move(translated.config);

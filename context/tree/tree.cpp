@@ -42,28 +42,28 @@ std::optional<Node> Node::Item(size_t i) const {
   return Node(ref_.item(i));
 }
 
+std::optional<Node> Node::Step(const PathElement& e, bool last) const {
+  switch (kind()) {
+    case TreeKind::Map:
+      if (const Key* k = std::get_if<Key>(&e)) return last ? KeyLeaf(k->text) : std::nullopt;
+      if (const std::string* s = std::get_if<std::string>(&e)) return Child(*s);
+      return std::nullopt;
+    case TreeKind::Slice:
+      if (const int64_t* idx = std::get_if<int64_t>(&e); idx && *idx >= 0) {
+        return Item(static_cast<size_t>(*idx));
+      }
+      return std::nullopt;
+    case TreeKind::Leaf:
+      break;
+  }
+  return std::nullopt;
+}
+
 Result<Node> Node::Get(const ContextPath& path) const {
   Node at = *this;
   const size_t n = path.Path.size();
   for (size_t i = 0; i < n; ++i) {
-    const PathElement& e = path.Path[i];
-    std::optional<Node> next;
-    switch (at.kind()) {
-      case TreeKind::Map:
-        if (const Key* k = std::get_if<Key>(&e)) {
-          if (i + 1 == n) next = at.KeyLeaf(k->text);
-        } else if (const std::string* s = std::get_if<std::string>(&e)) {
-          next = at.Child(*s);
-        }
-        break;
-      case TreeKind::Slice:
-        if (const int64_t* idx = std::get_if<int64_t>(&e); idx && *idx >= 0) {
-          next = at.Item(static_cast<size_t>(*idx));
-        }
-        break;
-      case TreeKind::Leaf:
-        break;
-    }
+    std::optional<Node> next = at.Step(path.Path[i], i + 1 == n);
     if (!next) return Error("invalid path");
     at = *next;
   }

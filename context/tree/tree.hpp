@@ -39,6 +39,9 @@ class Node {
   // The node the path leads to, or the error "invalid path". The path's
   // tag plays no part.
   Result<Node> Get(const ContextPath& path) const;
+  // One step of Get: the node below this one at `element`, where a Key step
+  // only leads anywhere as the `last` step of a path.
+  std::optional<Node> Step(const PathElement& element, bool last) const;
 
   // MapNode: its keys in document order (one per pair, so a repeated key
   // comes once per pair), the child under a key, and the leaf of the key

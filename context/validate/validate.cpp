@@ -99,10 +99,7 @@ class Walker {
       : path_(tag),
         checks_(checks),
         out_(checks.size()),
-        key_(tag.empty()     ? &record::FieldDesc::name
-             : tag == "yaml" ? &record::FieldDesc::yaml_key
-             : tag == "json" ? &record::FieldDesc::json_key
-                             : nullptr) {
+        key_(record::FieldKeyOf(tag)) {
     for (const Check& c : checks) {
       if (!c.interest) everything_ = true;
       reach_.push_back(c.interest ? &Reach::For(c.interest) : nullptr);
@@ -126,12 +123,11 @@ class Walker {
   // Which fields of a record kind the walk enters: those where a check
   // still walking has an interest below. Null when it enters every field.
   const std::vector<char>* FieldsToWalk(const record::RecordDesc& desc, uint64_t active) {
-    const uint64_t all = (uint64_t{1} << checks_.size()) - 1;
     for (size_t k = 0; k < checks_.size(); ++k) {
       if ((active >> k & 1) && !reach_[k]) return nullptr;  // this one walks everything
     }
     if (std::popcount(active) == 1) return &reach_[std::countr_zero(active)]->Fields(desc);
-    auto [it, fresh] = fields_.try_emplace({&desc, active & all});
+    auto [it, fresh] = fields_.try_emplace({&desc, active});
     if (fresh) {
       it->second.assign(record::GetFields(desc).size(), 0);
       for (size_t k = 0; k < checks_.size(); ++k) {
@@ -203,9 +199,8 @@ class Walker {
   bool everything_ = false;    // some check looks at every kind
   std::unordered_map<std::pair<const record::RecordDesc*, uint64_t>, std::vector<char>, DescMaskHash>
       fields_;
-  // The field names of the walk's tag (FieldName's answer, chosen once);
-  // null for a tag that names none.
-  std::string_view record::FieldDesc::*key_;
+  // The field names of the walk's tag, chosen once.
+  record::FieldKey key_;
 };
 
 bool Contains(const record::NameSet* set, std::string_view name) {
@@ -354,18 +349,6 @@ Report UnusedKeysAt(ConstValueRef value, const ContextPath& path, const std::opt
 // previous one, and only those steps are looked up again.
 class NodeTrail {
  public:
-  // One step of Node::Get. Record paths hold keys and indices only: a Key
-  // step (which Get allows last) never reaches here.
-  static std::optional<Node> Step(const Node& from, const PathElement& e) {
-    if (const std::string* key = std::get_if<std::string>(&e)) {
-      return from.kind() == NodeKind::Map ? from.Child(*key) : std::nullopt;
-    }
-    if (const int64_t* i = std::get_if<int64_t>(&e); i && *i >= 0) {
-      return from.kind() == NodeKind::Slice ? from.Item(static_cast<size_t>(*i)) : std::nullopt;
-    }
-    return std::nullopt;
-  }
-
   explicit NodeTrail(const std::optional<Node>& root) : root_(root) {}
 
   std::optional<Node> At(const ContextPath& path) {
@@ -376,7 +359,7 @@ class NodeTrail {
     nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(same), nodes_.end());
     for (size_t i = same; i < path.Path.size(); ++i) {
       const Node& from = i == 0 ? *root_ : nodes_[i - 1];
-      std::optional<Node> next = Step(from, path.Path[i]);
+      std::optional<Node> next = from.Step(path.Path[i], i + 1 == path.Path.size());
       if (!next) return std::nullopt;
       steps_.push_back(path.Path[i]);
       nodes_.push_back(*next);
@@ -399,14 +382,6 @@ Report ValidateUnusedKeys(ConstValueRef value, const ContextPath& path,
   return UnusedKeysAt(value, path, node ? std::optional<Node>(*node) : std::nullopt);
 }
 
-CheckFn UnusedKeysCheck(const std::optional<Node>& root) {
-  auto trail = std::make_shared<NodeTrail>(root);
-  return [trail](ConstValueRef v, const ContextPath& p) {
-    if (v.type->kind != TypeKind::Record) return Report{};
-    return UnusedKeysAt(v, p, trail->At(p));
-  };
-}
-
 Check UnusedKeysWalk(const std::optional<Node>& root) {
   struct State {
     explicit State(const std::optional<Node>& root) : trail(root) {}
@@ -417,6 +392,8 @@ Check UnusedKeysWalk(const std::optional<Node>& root) {
   Check c;
   c.interest = IsRecord;
   c.fn = [state](ConstValueRef v, const ContextPath& p) {
+    // Also called on every kind when used without the interest.
+    if (v.type->kind != TypeKind::Record) return Report{};
     std::optional<Node> node = state->trail.At(p);
     state->found = node.has_value();
     return UnusedKeysAt(v, p, node);
@@ -424,5 +401,7 @@ Check UnusedKeysWalk(const std::optional<Node>& root) {
   c.descend = [state](ConstValueRef, const ContextPath&) { return state->found; };
   return c;
 }
+
+CheckFn UnusedKeysCheck(const std::optional<Node>& root) { return UnusedKeysWalk(root).fn; }
 
 }  // namespace sorrel::context

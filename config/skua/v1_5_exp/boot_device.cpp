@@ -107,7 +107,7 @@ out::Raid MakeMirror(std::string_view stem, int64_t drives) {
 Report BootDevice::Validate(const ContextPath& path) const {
   Report r;
   if (Layout && !FindLayout(Layout)) {
-    r.AddOnError(path.Append("layout"), Error(std::string(common::ErrBootLayoutInvalid)));
+    r.AddOnError(path.Append("layout"), Error(common::ErrBootLayoutInvalid));
   }
   return r;
 }
@@ -115,7 +115,7 @@ Report BootDevice::Validate(const ContextPath& path) const {
 Report BootDeviceMirror::Validate(const ContextPath& path) const {
   Report r;
   if (Devices.size() == 1) {
-    r.AddOnError(path.Append("devices"), Error(std::string(common::ErrMirrorTooFewDevices)));
+    r.AddOnError(path.Append("devices"), Error(common::ErrMirrorTooFewDevices));
   }
   return r;
 }
