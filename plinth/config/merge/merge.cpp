@@ -435,6 +435,10 @@ class Merger {
           const Place fi = from.At(i), ti = to.At(i);
           any |= Transcribe(side, ConstValueRef(&t.Elem(), t.list_at(ptr, i)), fi, ti, false);
         }
+        // A list written empty is a place of its own, as the translator
+        // records it: without the mapping, a finding there would lose its
+        // source line.
+        if (size == 0 && t.list_present(ptr)) any = true;
         if (any) Add(side, from, to);
         return any;
       }

@@ -443,6 +443,24 @@ std::vector<Case<Config>> ConfigCases() {
     };
     cases.push_back(c);
   }
+  {
+    Case<Config> c;
+    c.name = "a list written empty is transcribed, as the translator records it";
+    c.parent.Systemd.Units = {Unit{"a.mount", "[Mount]", std::nullopt}};
+    c.child.Storage.Files = Present(List<File>{});
+    c.want.Storage.Files = Present(List<File>{});
+    c.want.Systemd = c.parent.Systemd;
+    c.transcript = {
+        "child $.storage.files -> $.storage.files",
+        "child $.storage -> $.storage",
+        "parent $.systemd.units.0.name -> $.systemd.units.0.name",
+        "parent $.systemd.units.0.contents -> $.systemd.units.0.contents",
+        "parent $.systemd.units.0 -> $.systemd.units.0",
+        "parent $.systemd.units -> $.systemd.units",
+        "parent $.systemd -> $.systemd",
+    };
+    cases.push_back(c);
+  }
   return cases;
 }
 
