@@ -1,5 +1,6 @@
 #include "config/registry.hpp"
 
+#include "config/albatross/v4_10_exp/albatross.hpp"
 #include "config/config.hpp"
 #include "config/skua/v1_5_exp/skua.hpp"
 
@@ -33,7 +34,7 @@ void RegisterAll() {
       {"skua", "1.5.0-experimental", skua::v1_5_exp::ToPlinth3_4Bytes},
       {"albatross", "4.8.0", {}},
       {"albatross", "4.9.0", {}},
-      {"albatross", "4.10.0-experimental", {}},
+      {"albatross", "4.10.0-experimental", albatross::v4_10_exp::ToConfigBytes},
       {"heron", "0.1.0", {}},
   };
   for (const Entry& e : entries) {

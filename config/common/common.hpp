@@ -61,6 +61,8 @@ using VariantTranslator = std::function<BytesResult(const Source& input, const T
 // The cluster platform's label naming the role of the machines a
 // MachineConfig applies to; also the start of ErrRoleLabelMissing.
 inline constexpr std::string_view kRoleLabelKey = "machineconfig.sorrel.dev/role";
+// The `apiVersion` of a MachineConfig: version 1 of the same API group.
+inline constexpr std::string_view kMachineConfigApiVersion = "machineconfig.sorrel.dev/v1";
 
 inline constexpr std::string_view ErrVariantMissing = "error parsing variant; must be specified";
 inline constexpr std::string_view ErrVersionInvalid = "error parsing version; must be a valid semver";

@@ -1,0 +1,51 @@
+// The resource the cluster's machine-configuration agent reads: a
+// MachineConfig whose `spec.config` is the machine's Plinth config, next to
+// the settings the cluster applies itself.
+//
+//   MachineConfig mc;
+//   mc.ApiVersion = common::kMachineConfigApiVersion;
+//   mc.Kind = "MachineConfig";
+//   mc.Spec.Config.Plinth.Version = plinth::v3_4_experimental::SpecVersion.String();
+//
+// Written as JSON by the encoder, in field order, and from there as YAML.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "plinth/config/v3_4_experimental/types/config.hpp"
+#include "record/record.hpp"
+
+namespace sorrel::config::albatross::v4_10_exp::result {
+
+struct Metadata {
+  std::string Name;
+  record::StringMap Labels;  // written in byte order of the keys
+  SORREL_RECORD(Metadata);
+};
+SORREL_DESCRIBE(Metadata, SORREL_JSON(Name, "name"), SORREL_JSON(Labels, "labels,omitempty"))
+
+struct Spec {
+  plinth::v3_4_experimental::Config Config;
+  record::List<std::string> KernelArguments;
+  record::List<std::string> Extensions;
+  std::optional<bool> FIPS;
+  std::optional<std::string> KernelType;
+  SORREL_RECORD(Spec);
+};
+SORREL_DESCRIBE(Spec, SORREL_JSON(Config, "config"),
+                SORREL_JSON(KernelArguments, "kernelArguments,omitempty"),
+                SORREL_JSON(Extensions, "extensions,omitempty"), SORREL_JSON(FIPS, "fips,omitempty"),
+                SORREL_JSON(KernelType, "kernelType,omitempty"))
+
+struct MachineConfig {
+  std::string ApiVersion;
+  std::string Kind;
+  result::Metadata Metadata;
+  result::Spec Spec;
+  SORREL_RECORD(MachineConfig);
+};
+SORREL_DESCRIBE(MachineConfig, SORREL_JSON(ApiVersion, "apiVersion"), SORREL_JSON(Kind, "kind"),
+                SORREL_JSON(Metadata, "metadata"), SORREL_JSON(Spec, "spec"))
+
+}  // namespace sorrel::config::albatross::v4_10_exp::result

@@ -1,0 +1,43 @@
+// The two sections a cluster document adds to the operating-system one:
+// `metadata`, which names the MachineConfig and carries its labels, and
+// `albatross`, the settings the cluster applies outside the Plinth config.
+// Both are checked by the source walk, after the sections they follow.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "context/path/path.hpp"
+#include "context/report/report.hpp"
+#include "record/record.hpp"
+
+namespace sorrel::config::albatross::v4_10_exp {
+
+using context::ContextPath;
+using context::Report;
+
+struct Metadata {
+  std::string Name;
+  record::StringMap Labels;
+
+  // A resource needs a name, and the role label to say which machines it
+  // applies to (any value, even the empty one, names a role).
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Metadata);
+};
+SORREL_DESCRIBE(Metadata, SORREL_YAML(Name, "name"), SORREL_YAML(Labels, "labels"))
+
+struct Albatross {
+  record::List<std::string> KernelArguments;
+  record::List<std::string> Extensions;
+  std::optional<bool> FIPS;
+  std::optional<std::string> KernelType;  // "default", "realtime", or empty
+
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Albatross);
+};
+SORREL_DESCRIBE(Albatross, SORREL_YAML(KernelArguments, "kernel_arguments"),
+                SORREL_YAML(Extensions, "extensions"), SORREL_YAML(FIPS, "fips"),
+                SORREL_YAML(KernelType, "kernel_type"))
+
+}  // namespace sorrel::config::albatross::v4_10_exp
