@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sorrel::config::common::TranslateBytesOptions options;
   options.FilesDir = FilesDir();
   (void)sorrel::config::TranslateBytes(input, options).report.String();
-  options.Strict = options.Pretty = true;
+  // Raw changes only the cluster variant, whose raw translation is a road
+  // of its own; the other variants take this run as before.
+  options.Strict = options.Pretty = options.Raw = true;
   (void)sorrel::config::TranslateBytes(input, options).report.String();
   return 0;
 }
