@@ -34,13 +34,13 @@ inline constexpr std::string_view kFipsCipher = "aes-cbc-essiv:sha256";
 // agent makes.
 struct SupportChecks {
   bool format_none = true;       // filesystems of format "none"
-  bool kernel_arguments = true;  // kernelArguments, where the spec has them
+  bool kernel_arguments = true;  // kernelArguments, in configs that have them
 };
 
 namespace internal {
 
 inline bool NamesCipher(std::string_view option) {
-  return option == "--cipher" || option.starts_with("--cipher=") || option == "-c";
+  return option == kFipsCipherOption || option.starts_with("--cipher=") || option == "-c";
 }
 
 inline context::ContextPath Out(std::initializer_list<context::PathElement> elements) {

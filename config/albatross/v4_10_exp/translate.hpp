@@ -46,6 +46,7 @@ util::Unvalidated<MachineConfig> ToMachineConfigUnvalidated(const Source& source
   mc.ApiVersion = std::string(common::kMachineConfigApiVersion);
   mc.Kind = "MachineConfig";
   mc.Metadata.Name = source.Metadata.Name;
+  mc.Metadata.Labels = source.Metadata.Labels;
   mc.Spec.Config = std::move(plinth.config);
 
   translate::Frame top(set);
@@ -59,11 +60,10 @@ util::Unvalidated<MachineConfig> ToMachineConfigUnvalidated(const Source& source
 
   translate::PathTable& table = set.Table();
   const translate::PathId labels = top.From({"metadata", "labels"});
-  for (const auto& [key, value] : source.Metadata.Labels) {
-    mc.Metadata.Labels.emplace_hint(mc.Metadata.Labels.end(), key, value);
+  for (const auto& label : source.Metadata.Labels) {
     // Source and output share the path, hence the node.
-    const translate::PathId label = table.Child(labels, key);
-    set.Add(label, label);
+    const translate::PathId at = table.Child(labels, label.first);
+    set.Add(at, at);
   }
 
   translate::Translator tr("yaml", "json", options);
@@ -92,12 +92,10 @@ auto RawPlinth(util::Unvalidated<MachineConfig> mc) {
   util::Unvalidated<Plinth> result;
   result.config = std::move(mc.config.Spec.Config);
   mc.config.Spec.Config = Plinth{};
-  context::Report elided =
-      translate::PrefixReport(util::CheckForElidedFields(record::Ref(mc.config.Spec)), "spec");
   result.report = std::move(mc.report);
-  for (context::Entry& e : util::TranslateReportPaths(elided.Entries, mc.set)) {
-    result.report.Entries.push_back(std::move(e));
-  }
+  result.report.Merge(internal::AtSource(
+      translate::PrefixReport(util::CheckForElidedFields(record::Ref(mc.config.Spec)), "spec"),
+      mc.set));
   result.set = mc.set.Descend(context::ContextPath("json", {"spec", "config"}));
   return result;
 }
