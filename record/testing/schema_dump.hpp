@@ -9,8 +9,10 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,16 @@ inline std::string DumpSchema(const TypeDesc& root) {
   }
   for (const std::string& text : texts) out += text + "\n";
   return out;
+}
+
+// The golden file's text; with SORREL_UPDATE_GOLDEN set, `text` is written
+// there first, so a changed schema is accepted by reading the diff.
+inline std::string Golden(const std::string& path, const std::string& text) {
+  if (std::getenv("SORREL_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace sorrel::record::testing

@@ -26,6 +26,21 @@ struct Rules : record::Rules {
   HashCheckOptions Hashes;
   // The filesystem formats the version knows, compared exactly.
   std::vector<std::string_view> FilesystemFormats;
+  // Whether a link must name its target; where it need not, an empty
+  // target is the link's own path.
+  bool LinkTargetRequired = true;
+  // Whether a custom clevis setting needs a pin of its own ("missing
+  // required custom clevis pin", with `needsNetwork` alone asking for one);
+  // otherwise a missing pin is just not a known one.
+  bool ClevisPinRequired = true;
 };
+
+// An older version's rules: the next newer version's with `change` made.
+template <typename Change>
+Rules Amend(const Rules& newer, Change change) {
+  Rules rules = newer;
+  change(rules);
+  return rules;
+}
 
 }  // namespace sorrel::plinth::util

@@ -53,8 +53,13 @@ const util::Rules& ValidationRules() {
 }
 
 Report Plinth::Validate(const ContextPath& path, const util::Rules& rules) const {
+  return ValidateSpecVersion(path, Version, rules);
+}
+
+Report ValidateSpecVersion(const ContextPath& path, const std::string& text,
+                           const util::Rules& rules) {
   Report r;
-  auto version = Semver();
+  auto version = semver::NewVersion(text);
   if (!version) {
     r.AddOnError(path.Append("version"), Err(errors::ErrConfigVersionUnparsable));
   } else if (*version != rules.SpecVersion) {

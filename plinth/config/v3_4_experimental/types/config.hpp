@@ -73,6 +73,11 @@ struct Timeouts {
 SORREL_DESCRIBE(Timeouts, SORREL_JSON(HTTPResponseHeaders, "httpResponseHeaders,omitempty"),
                 SORREL_JSON(HTTPTotal, "httpTotal,omitempty"))
 
+// The check of `plinth.version` at `path`: the text must parse and be the
+// version of `rules`.
+Report ValidateSpecVersion(const ContextPath& path, const std::string& text,
+                           const util::Rules& rules);
+
 struct Plinth {
   PlinthConfig Config;
   v3_4_experimental::Proxy Proxy;

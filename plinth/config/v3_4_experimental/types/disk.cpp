@@ -196,9 +196,9 @@ Report validateDisk(const ContextPath& path, std::string_view device,
   return r;
 }
 
-std::string Partition::Key() const {
-  if (Number != 0) return "number:" + std::to_string(Number);
-  if (Label) return "label:" + *Label;
+std::string PartitionKey(int64_t number, const std::optional<std::string>& label) {
+  if (number != 0) return "number:" + std::to_string(number);
+  if (label) return "label:" + *label;
   return {};
 }
 

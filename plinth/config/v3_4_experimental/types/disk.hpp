@@ -15,6 +15,10 @@
 
 namespace sorrel::plinth::v3_4_experimental {
 
+// A partition's identity: by number when there is one, else by label (even
+// an empty one), so every version's partitions compare alike.
+std::string PartitionKey(int64_t number, const std::optional<std::string>& label);
+
 struct Partition {
   std::optional<std::string> GUID;
   std::optional<std::string> Label;
@@ -26,8 +30,7 @@ struct Partition {
   std::optional<std::string> TypeGUID;
   std::optional<bool> WipePartitionEntry;
 
-  // By number when there is one, else by label (even an empty one).
-  std::string Key() const;
+  std::string Key() const { return PartitionKey(Number, Label); }
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Partition);
 };

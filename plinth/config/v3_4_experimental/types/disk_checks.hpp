@@ -105,9 +105,30 @@ struct LuksFacts {
 context::Report validateLuks(const context::ContextPath& path, const LuksFacts& l,
                              const util::URLCheckOptions& urls);
 
+// Key servers, the TPM or a threshold: every way of unlocking but a custom
+// pin, for any version's clevis record.
+template <typename C>
+bool HasStandardUnlock(const C& c) {
+  return !c.Tang.empty() || c.Tpm2 == true || c.Threshold.value_or(0) != 0;
+}
+
+// The checks of a custom clevis setting at `path`: nothing when it asks for
+// nothing (a pin, a config, or with `pin_required` also needsNetwork); then
+// its pin, which `pin_required` reports apart when missing, and its config.
+context::Report validateCustomClevis(const context::ContextPath& path, std::string_view pin,
+                                     std::string_view config, bool needs_network,
+                                     bool pin_required);
+
 // An array's level against the levels known: "spares unsupported for linear
 // and raid0 arrays" for a striped level with spares, "unrecognized raid
 // level" for anything unknown, the empty text included.
 Status validateRaidLevel(std::string_view level, const std::optional<int64_t>& spares);
+
+// The checks of an array at `path`: its level (none given: "raid level is
+// required"; a version whose level is a plain text always gives one, which
+// an empty text fails as unrecognised) and its devices.
+context::Report validateRaid(const context::ContextPath& path,
+                             std::optional<std::string_view> level,
+                             const std::optional<int64_t>& spares, bool has_devices);
 
 }  // namespace sorrel::plinth::v3_4_experimental

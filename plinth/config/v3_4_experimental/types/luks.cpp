@@ -16,11 +16,6 @@ constexpr size_t kMaxLuksLabel = 47;
 
 bool IsKnownPin(std::string_view pin) { return pin == "tang" || pin == "tpm2" || pin == "sss"; }
 
-// Key servers, the TPM or a threshold: every way of unlocking but a custom pin.
-bool HasStandardUnlock(const Clevis& c) {
-  return !c.Tang.empty() || c.Tpm2 == true || c.Threshold.value_or(0) != 0;
-}
-
 }  // namespace
 
 Report validateLuks(const ContextPath& path, const LuksFacts& l,
@@ -48,17 +43,23 @@ Report validateLuks(const ContextPath& path, const LuksFacts& l,
   return r;
 }
 
-Report ClevisCustom::Validate(const ContextPath& path) const {
+Report validateCustomClevis(const ContextPath& path, std::string_view pin, std::string_view config,
+                            bool needs_network, bool pin_required) {
   Report r;
-  bool used = NonEmpty(Pin) || NonEmpty(Config) || NeedsNetwork == true;
+  bool used = !pin.empty() || !config.empty() || (pin_required && needs_network);
   if (!used) return r;
-  if (!NonEmpty(Pin)) {
+  if (pin.empty() && pin_required) {
     r.AddOnError(path.Append("pin"), Err(errors::ErrClevisPinMissing));
-  } else if (!IsKnownPin(*Pin)) {
+  } else if (!IsKnownPin(pin)) {
     r.AddOnError(path.Append("pin"), Err(errors::ErrClevisPinUnsupported));
   }
-  if (!NonEmpty(Config)) r.AddOnError(path.Append("config"), Err(errors::ErrClevisConfigMissing));
+  if (config.empty()) r.AddOnError(path.Append("config"), Err(errors::ErrClevisConfigMissing));
   return r;
+}
+
+Report ClevisCustom::Validate(const ContextPath& path, const util::Rules& rules) const {
+  return validateCustomClevis(path, Pin.value_or(""), Config.value_or(""),
+                              NeedsNetwork.value_or(false), rules.ClevisPinRequired);
 }
 
 Report Tang::Validate(const ContextPath& path) const {

@@ -23,7 +23,7 @@ struct ClevisCustom {
   std::optional<bool> NeedsNetwork;
   std::optional<std::string> Pin;
 
-  Report Validate(const ContextPath& path) const;
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(ClevisCustom);
 };
 SORREL_DESCRIBE(ClevisCustom, SORREL_JSON(Config, "config,omitempty"),

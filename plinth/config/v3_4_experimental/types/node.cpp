@@ -19,16 +19,14 @@ Report validateIDorName(const ContextPath& path, const std::optional<int64_t>& i
   return r;
 }
 
-// The checks every node kind makes on its own fields: its path, then the
-// permission bits of the kinds that have them.
+}  // namespace
+
 Report ValidateNode(const ContextPath& path, const Node& node, const std::optional<int64_t>& mode) {
   Report r;
   if (Status s = util::validatePath(node.Path)) r.AddOnError(path.Append("path"), s);
   if (Status s = util::validateMode(mode)) r.AddOnError(path.Append("mode"), s);
   return r;
 }
-
-}  // namespace
 
 Report NodeGroup::Validate(const ContextPath& path) const {
   return validateIDorName(path, ID, Name);
@@ -41,14 +39,19 @@ Report Directory::Validate(const ContextPath& path) const {
   return ValidateNode(path, *this, Mode);
 }
 
-Report File::Validate(const ContextPath& path) const {
-  Report r = ValidateNode(path, *this, Mode);
+Report ValidateFile(const ContextPath& path, const Node& node, const std::optional<int64_t>& mode,
+                    bool has_source) {
+  Report r = ValidateNode(path, node, mode);
   // Without a source an existing file would silently become an empty one;
   // asking for that takes an explicit empty source.
-  if (Overwrite.value_or(false) && !Contents.Source) {
+  if (node.Overwrite.value_or(false) && !has_source) {
     r.AddOnError(path.Append("overwrite"), Err(errors::ErrOverwriteWithoutSource));
   }
   return r;
+}
+
+Report File::Validate(const ContextPath& path) const {
+  return ValidateFile(path, *this, Mode, Contents.Source.has_value());
 }
 
 Report Link::Validate(const ContextPath& path) const {

@@ -52,6 +52,14 @@ SORREL_DESCRIBE(Node, SORREL_JSON(Group, "group,omitempty"),
                 SORREL_JSON(Overwrite, "overwrite,omitempty"), SORREL_JSON(Path, "path"),
                 SORREL_JSON(User, "user,omitempty"))
 
+// The checks every node kind makes on its own fields: its path, then the
+// permission bits of the kinds that have them.
+Report ValidateNode(const ContextPath& path, const Node& node, const std::optional<int64_t>& mode);
+
+// A file's checks: the node's, then overwriting without a contents source.
+Report ValidateFile(const ContextPath& path, const Node& node, const std::optional<int64_t>& mode,
+                    bool has_source);
+
 struct DirectoryEmbedded1 {
   std::optional<int64_t> Mode;
   SORREL_RECORD(DirectoryEmbedded1);

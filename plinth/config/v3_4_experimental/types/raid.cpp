@@ -40,15 +40,22 @@ Report DeviceTag::Validate(const std::string& device, const ContextPath& path) {
   return r;
 }
 
-Report Raid::Validate(const ContextPath& path) const {
+Report validateRaid(const ContextPath& path, std::optional<std::string_view> level,
+                    const std::optional<int64_t>& spares, bool has_devices) {
   Report r;
-  if (!NonEmpty(Level)) {
+  if (!level) {
     r.AddOnError(path.Append("level"), Err(errors::ErrRaidLevelRequired));
   } else {
-    r.AddOnError(path.Append("level"), validateRaidLevel(*Level, Spares));
+    r.AddOnError(path.Append("level"), validateRaidLevel(*level, spares));
   }
-  if (Devices.empty()) r.AddOnError(path.Append("devices"), Err(errors::ErrRaidDevicesRequired));
+  if (!has_devices) r.AddOnError(path.Append("devices"), Err(errors::ErrRaidDevicesRequired));
   return r;
+}
+
+Report Raid::Validate(const ContextPath& path) const {
+  // An empty level names none.
+  return validateRaid(path, NonEmpty(Level) ? std::optional<std::string_view>(*Level) : std::nullopt,
+                      Spares, !Devices.empty());
 }
 
 }  // namespace sorrel::plinth::v3_4_experimental

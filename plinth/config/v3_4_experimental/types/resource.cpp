@@ -62,17 +62,24 @@ Report Verification::Validate(const ContextPath& path, const util::Rules& rules)
   return r;
 }
 
-Report Resource::Validate(const ContextPath& path, const util::Rules& rules) const {
+Report validateFetched(const ContextPath& path, const std::optional<std::string>& compression,
+                       const std::optional<std::string>& hash,
+                       const std::optional<std::string>& source, const util::Rules& rules) {
   Report r;
-  if (Compression && !Compression->empty() && *Compression != "gzip") {
+  if (compression && !compression->empty() && *compression != "gzip") {
     r.AddOnError(path.Append("compression"), Err(errors::ErrCompressionInvalid));
   }
   // A present empty source means empty contents, which a hash still
   // verifies; only a missing one leaves it nothing to check.
-  if (Verification.Hash && !Source) {
+  if (hash && !source) {
     r.AddOnError(path.Append({"verification", "hash"}), Err(errors::ErrVerificationWithoutSource));
   }
-  if (Status s = util::validateURLNilOK(Source, rules.URLs)) r.AddOnError(path.Append("source"), s);
+  if (Status s = util::validateURLNilOK(source, rules.URLs)) r.AddOnError(path.Append("source"), s);
+  return r;
+}
+
+Report Resource::Validate(const ContextPath& path, const util::Rules& rules) const {
+  Report r = validateFetched(path, Compression, Verification.Hash, Source, rules);
   if (!HTTPHeaders.empty()) {
     if (Status s = util::validateHTTPHeadersSource(Source)) {
       r.AddOnError(path.Append("httpHeaders"), s);

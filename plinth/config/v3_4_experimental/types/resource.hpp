@@ -50,6 +50,12 @@ struct Verification {
 };
 SORREL_DESCRIBE(Verification, SORREL_JSON(Hash, "hash,omitempty"))
 
+// The checks of anything fetched from a URL at `path`: its compression, a
+// hash without source, the source URL by `rules`.
+Report validateFetched(const ContextPath& path, const std::optional<std::string>& compression,
+                       const std::optional<std::string>& hash,
+                       const std::optional<std::string>& source, const util::Rules& rules);
+
 struct Resource {
   std::optional<std::string> Compression;
   v3_4_experimental::HTTPHeaders HTTPHeaders;

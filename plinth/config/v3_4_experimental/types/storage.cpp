@@ -10,20 +10,12 @@
 
 #include "plinth/config/shared/errors/errors.hpp"
 #include "plinth/config/util/path.hpp"
+#include "plinth/config/v3_4_experimental/types/storage_checks.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
 
 using errors::Err;
 namespace {
-
-// What the config-wide checks need of a link, apart from the record, so
-// that a version whose links differ in field types (a target that is a
-// plain text) can hand them to the same checks.
-struct LinkFacts {
-  std::string_view Path;
-  bool Hard = false;
-  std::optional<std::string_view> Target;
-};
 
 // Hashes of a text's prefixes, each extending the one before by a byte, so
 // that one pass over a path hashes all of its prefixes: two polynomial
@@ -109,12 +101,8 @@ void AddTimes(Report& r, size_t times, const ContextPath& path, std::string_view
   for (size_t i = 0; i < times; ++i) r.AddOnError(path, Err(message));
 }
 
-// The checks that need more than one node: nodes that the config would
-// create through a link it also creates (the link would have to exist
-// before them, and they would land wherever it points), and hard links to a
-// directory, which filesystems refuse. Paths are compared as written.
-// `target_required`: a link without target is an error rather than a link
-// to its own path.
+}  // namespace
+
 Report ValidateNodesAndLinks(const ContextPath& path, std::span<const std::string_view> directories,
                              std::span<const std::string_view> files,
                              std::span<const LinkFacts> links, bool target_required) {
@@ -160,23 +148,8 @@ Report ValidateNodesAndLinks(const ContextPath& path, std::span<const std::strin
   return r;
 }
 
-}  // namespace
-
-Report Storage::Validate(const ContextPath& path) const {
-  if (Links.empty()) return {};
-  std::vector<std::string_view> directories;
-  directories.reserve(Directories.size());
-  for (const Directory& d : Directories) directories.push_back(d.Path);
-  std::vector<std::string_view> files;
-  files.reserve(Files.size());
-  for (const File& f : Files) files.push_back(f.Path);
-  std::vector<LinkFacts> links;
-  links.reserve(Links.size());
-  for (const Link& l : Links) {
-    links.push_back({l.Path, l.Hard.value_or(false),
-                     l.Target ? std::optional<std::string_view>(*l.Target) : std::nullopt});
-  }
-  return ValidateNodesAndLinks(path, directories, files, links, /*target_required=*/true);
+Report Storage::Validate(const ContextPath& path, const util::Rules& rules) const {
+  return ValidateStorage(path, *this, rules);
 }
 
 }  // namespace sorrel::plinth::v3_4_experimental

@@ -7,9 +7,17 @@
 #include "plinth/config/v3_4_experimental/types/luks.hpp"
 #include "plinth/config/v3_4_experimental/types/node.hpp"
 #include "plinth/config/v3_4_experimental/types/raid.hpp"
+#include "plinth/config/util/rules.hpp"
 #include "record/record.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
+
+// One path is a directory, a file or a link, never two of them: the lists
+// of every version's storage whose keys are compared as one.
+inline const record::NameMap& NodeLists() {
+  static const record::NameMap lists{{"Directories", "Node"}, {"Files", "Node"}, {"Links", "Node"}};
+  return lists;
+}
 
 struct Storage {
   record::List<Directory> Directories;
@@ -20,15 +28,10 @@ struct Storage {
   record::List<v3_4_experimental::Luks> Luks;
   record::List<v3_4_experimental::Raid> Raid;
 
-  // One path is a directory, a file or a link, never two of them.
-  const record::NameMap& MergedKeys() const {
-    static const record::NameMap lists{
-        {"Directories", "Node"}, {"Files", "Node"}, {"Links", "Node"}};
-    return lists;
-  }
+  const record::NameMap& MergedKeys() const { return NodeLists(); }
   // The config-wide checks: nodes made through a link of the same config,
   // link targets, hard links to directories.
-  Report Validate(const ContextPath& path) const;
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(Storage);
 };
 SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),

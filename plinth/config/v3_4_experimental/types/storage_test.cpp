@@ -37,7 +37,7 @@ Link LinkAt(std::string path, std::optional<std::string> target = "/t",
 // Only the storage section's own findings: its records' paths here may be
 // unsimplified on purpose, and their own checks would say so too.
 std::string StorageFindings(const Storage& s) {
-  return s.Validate(context::ContextPath("json", {"storage"})).String();
+  return s.Validate(context::ContextPath("json", {"storage"}), ValidationRules()).String();
 }
 
 TEST(StorageTest, NodesBelowALink) {
@@ -213,7 +213,7 @@ TEST(StorageTest, LongPathsAndManyNodes) {
     many.Files.push_back(FileAt("/f/" + std::to_string(i) + "/x"));
     many.Directories.push_back(Dir("/l/" + std::to_string(i) + "/d"));
   }
-  Report r = many.Validate(context::ContextPath("json", {"storage"}));
+  Report r = many.Validate(context::ContextPath("json", {"storage"}), ValidationRules());
   ASSERT_EQ(r.Entries.size(), static_cast<size_t>(n));
   EXPECT_EQ(r.Entries.back().String(),
             "error at $.storage.directories.19999: directory path includes link in config");

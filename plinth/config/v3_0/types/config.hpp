@@ -1,0 +1,186 @@
+// The Plinth config of spec version 3.0.0, as its differences from 3.1.0:
+// no proxy; configs to merge, certificate authorities and file contents
+// are three reference records of their own, without HTTP headers; no mount
+// options. "sha256" is an unknown hash function (its rules).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "plinth/config/util/rules.hpp"
+#include "plinth/config/v3_1/types/config.hpp"
+#include "record/record.hpp"
+#include "semver/semver.hpp"
+
+namespace sorrel::plinth::v3_0 {
+
+namespace newer = v3_1;
+using context::ContextPath;
+using context::Report;
+
+using newer::Device;
+using newer::Directory;
+using newer::DirectoryEmbedded1;
+using newer::Disk;
+using newer::Dropin;
+using newer::FilesystemOption;
+using newer::Group;
+using newer::Link;
+using newer::LinkEmbedded1;
+using newer::Node;
+using newer::NodeGroup;
+using newer::NodeUser;
+using newer::Partition;
+using newer::Passwd;
+using newer::PasswdGroup;
+using newer::PasswdUser;
+using newer::Raid;
+using newer::RaidOption;
+using newer::SSHAuthorizedKey;
+using newer::Systemd;
+using newer::Timeouts;
+using newer::Unit;
+using newer::Verification;
+
+inline const semver::Version SpecVersion{3, 0, 0, "", ""};
+const util::Rules& ValidationRules();
+
+// A config to merge with this one, or to replace it.
+struct ConfigReference {
+  std::optional<std::string> Source;  // written even when absent, as null
+  v3_0::Verification Verification;
+
+  std::string Key() const { return Source.value_or(""); }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(ConfigReference);
+};
+SORREL_DESCRIBE(ConfigReference, SORREL_JSON(Source, "source"),
+                SORREL_JSON(Verification, "verification,omitempty"))
+
+struct CaReference {
+  std::string Source;
+  v3_0::Verification Verification;
+
+  std::string Key() const { return Source; }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(CaReference);
+};
+SORREL_DESCRIBE(CaReference, SORREL_JSON(Source, "source"),
+                SORREL_JSON(Verification, "verification,omitempty"))
+
+// A file's contents, or contents appended to it; appending the same twice
+// is allowed, so it has no identity.
+struct FileContents {
+  std::optional<std::string> Compression;
+  std::optional<std::string> Source;
+  v3_0::Verification Verification;
+
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(FileContents);
+};
+SORREL_DESCRIBE(FileContents, SORREL_JSON(Compression, "compression,omitempty"),
+                SORREL_JSON(Source, "source,omitempty"),
+                SORREL_JSON(Verification, "verification,omitempty"))
+
+struct PlinthConfig {
+  record::List<ConfigReference> Merge;
+  ConfigReference Replace;
+  SORREL_RECORD(PlinthConfig);
+};
+SORREL_DESCRIBE(PlinthConfig, SORREL_JSON(Merge, "merge,omitempty"),
+                SORREL_JSON(Replace, "replace,omitempty"))
+
+struct TLS {
+  record::List<CaReference> CertificateAuthorities;
+  SORREL_RECORD(TLS);
+};
+SORREL_DESCRIBE(TLS, SORREL_JSON(CertificateAuthorities, "certificateAuthorities,omitempty"))
+
+struct Security {
+  v3_0::TLS TLS;
+  SORREL_RECORD(Security);
+};
+SORREL_DESCRIBE(Security, SORREL_JSON(TLS, "tls,omitempty"))
+
+struct Plinth {
+  PlinthConfig Config;
+  v3_0::Security Security;
+  v3_0::Timeouts Timeouts;
+  std::string Version;
+
+  Result<semver::Version> Semver() const { return semver::NewVersion(Version); }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Plinth);
+};
+SORREL_DESCRIBE(Plinth, SORREL_JSON(Config, "config,omitempty"),
+                SORREL_JSON(Security, "security,omitempty"),
+                SORREL_JSON(Timeouts, "timeouts,omitempty"),
+                SORREL_JSON(Version, "version,omitempty"))
+
+struct FileEmbedded1 {
+  record::List<FileContents> Append;
+  FileContents Contents;
+  std::optional<int64_t> Mode;
+  SORREL_RECORD(FileEmbedded1);
+};
+SORREL_DESCRIBE(FileEmbedded1, SORREL_JSON(Append, "append,omitempty"),
+                SORREL_JSON(Contents, "contents,omitempty"), SORREL_JSON(Mode, "mode,omitempty"))
+
+struct File : Node, FileEmbedded1 {
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(File);
+};
+SORREL_DESCRIBE(File, SORREL_EMBED(Node), SORREL_EMBED(FileEmbedded1))
+
+struct Filesystem {
+  std::string Device;
+  std::optional<std::string> Format;
+  std::optional<std::string> Label;
+  record::List<FilesystemOption> Options;
+  std::optional<std::string> Path;
+  std::optional<std::string> UUID;
+  std::optional<bool> WipeFilesystem;
+
+  std::string Key() const { return Device; }
+  const record::NameSet& IgnoreDuplicates() const {
+    static const record::NameSet fields{"Options"};
+    return fields;
+  }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Filesystem);
+};
+SORREL_DESCRIBE(Filesystem, SORREL_JSON(Device, "device"), SORREL_JSON(Format, "format,omitempty"),
+                SORREL_JSON(Label, "label,omitempty"), SORREL_JSON(Options, "options,omitempty"),
+                SORREL_JSON(Path, "path,omitempty"), SORREL_JSON(UUID, "uuid,omitempty"),
+                SORREL_JSON(WipeFilesystem, "wipeFilesystem,omitempty"))
+
+struct Storage {
+  record::List<Directory> Directories;
+  record::List<Disk> Disks;
+  record::List<v3_0::File> Files;
+  record::List<v3_0::Filesystem> Filesystems;
+  record::List<Link> Links;
+  record::List<v3_0::Raid> Raid;
+
+  const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Storage);
+};
+SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),
+                SORREL_JSON(Disks, "disks,omitempty"), SORREL_JSON(Files, "files,omitempty"),
+                SORREL_JSON(Filesystems, "filesystems,omitempty"),
+                SORREL_JSON(Links, "links,omitempty"), SORREL_JSON(Raid, "raid,omitempty"))
+
+struct Config {
+  v3_0::Plinth Plinth;  // always written, even when empty
+  v3_0::Passwd Passwd;
+  v3_0::Storage Storage;
+  v3_0::Systemd Systemd;
+  SORREL_RECORD(Config);
+};
+SORREL_DESCRIBE(Config, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Passwd, "passwd,omitempty"),
+                SORREL_JSON(Storage, "storage,omitempty"),
+                SORREL_JSON(Systemd, "systemd,omitempty"))
+
+}  // namespace sorrel::plinth::v3_0

@@ -1,0 +1,30 @@
+#include "plinth/config/v3_1/types/config.hpp"
+
+#include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
+#include "plinth/config/v3_4_experimental/types/storage_checks.hpp"
+
+namespace sorrel::plinth::v3_1 {
+
+namespace checks = v3_4_experimental;
+
+const util::Rules& ValidationRules() {
+  static const util::Rules rules = util::Amend(newer::ValidationRules(), [](util::Rules& r) {
+    r.SpecVersion = SpecVersion;
+    r.URLs.AcceptGS = false;
+  });
+  return rules;
+}
+
+Report Partition::Validate(const ContextPath& path) const {
+  return checks::validatePartition(path, checks::PartitionFactsOf(*this));
+}
+
+Report Disk::Validate(const ContextPath& path) const {
+  return checks::validateDisk(path, Device, checks::PartitionTableFacts(Partitions));
+}
+
+Report Storage::Validate(const ContextPath& path, const util::Rules& rules) const {
+  return checks::ValidateStorage(path, *this, rules);
+}
+
+}  // namespace sorrel::plinth::v3_1

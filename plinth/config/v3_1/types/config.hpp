@@ -1,0 +1,169 @@
+// The Plinth config of spec version 3.1.0, as its differences from 3.2.0:
+// no encrypted volumes; no `resize` of a partition; no `shouldExist` of a
+// user or group. The "gs" scheme is unknown (its rules).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "plinth/config/util/rules.hpp"
+#include "plinth/config/v3_2/types/config.hpp"
+#include "record/record.hpp"
+#include "semver/semver.hpp"
+
+namespace sorrel::plinth::v3_1 {
+
+namespace newer = v3_2;
+using context::ContextPath;
+using context::Report;
+
+using newer::Device;
+using newer::Directory;
+using newer::DirectoryEmbedded1;
+using newer::Dropin;
+using newer::File;
+using newer::FileEmbedded1;
+using newer::Filesystem;
+using newer::FilesystemOption;
+using newer::Group;
+using newer::HTTPHeader;
+using newer::HTTPHeaders;
+using newer::Link;
+using newer::LinkEmbedded1;
+using newer::MountOption;
+using newer::Node;
+using newer::NodeGroup;
+using newer::NodeUser;
+using newer::NoProxyItem;
+using newer::Plinth;
+using newer::PlinthConfig;
+using newer::Proxy;
+using newer::Raid;
+using newer::RaidOption;
+using newer::Resource;
+using newer::Security;
+using newer::SSHAuthorizedKey;
+using newer::Systemd;
+using newer::Timeouts;
+using newer::TLS;
+using newer::Unit;
+using newer::Verification;
+
+inline const semver::Version SpecVersion{3, 1, 0, "", ""};
+const util::Rules& ValidationRules();
+
+struct Partition {
+  std::optional<std::string> GUID;
+  std::optional<std::string> Label;
+  int64_t Number = 0;  // 0: none given
+  std::optional<bool> ShouldExist;
+  std::optional<int64_t> SizeMiB;
+  std::optional<int64_t> StartMiB;
+  std::optional<std::string> TypeGUID;
+  std::optional<bool> WipePartitionEntry;
+
+  std::string Key() const { return v3_4_experimental::PartitionKey(Number, Label); }
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Partition);
+};
+SORREL_DESCRIBE(Partition, SORREL_JSON(GUID, "guid,omitempty"),
+                SORREL_JSON(Label, "label,omitempty"), SORREL_JSON(Number, "number,omitempty"),
+                SORREL_JSON(ShouldExist, "shouldExist,omitempty"),
+                SORREL_JSON(SizeMiB, "sizeMiB,omitempty"),
+                SORREL_JSON(StartMiB, "startMiB,omitempty"),
+                SORREL_JSON(TypeGUID, "typeGuid,omitempty"),
+                SORREL_JSON(WipePartitionEntry, "wipePartitionEntry,omitempty"))
+
+struct Disk {
+  std::string Device;
+  record::List<v3_1::Partition> Partitions;
+  std::optional<bool> WipeTable;
+
+  std::string Key() const { return Device; }
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Disk);
+};
+SORREL_DESCRIBE(Disk, SORREL_JSON(Device, "device"),
+                SORREL_JSON(Partitions, "partitions,omitempty"),
+                SORREL_JSON(WipeTable, "wipeTable,omitempty"))
+
+struct PasswdGroup {
+  std::optional<int64_t> Gid;
+  std::string Name;
+  std::optional<std::string> PasswordHash;
+  std::optional<bool> System;
+
+  std::string Key() const { return Name; }
+  SORREL_RECORD(PasswdGroup);
+};
+SORREL_DESCRIBE(PasswdGroup, SORREL_JSON(Gid, "gid,omitempty"), SORREL_JSON(Name, "name"),
+                SORREL_JSON(PasswordHash, "passwordHash,omitempty"),
+                SORREL_JSON(System, "system,omitempty"))
+
+struct PasswdUser {
+  std::optional<std::string> Gecos;
+  record::List<Group> Groups;
+  std::optional<std::string> HomeDir;
+  std::string Name;
+  std::optional<bool> NoCreateHome;
+  std::optional<bool> NoLogInit;
+  std::optional<bool> NoUserGroup;
+  std::optional<std::string> PasswordHash;
+  std::optional<std::string> PrimaryGroup;
+  record::List<SSHAuthorizedKey> SSHAuthorizedKeys;
+  std::optional<std::string> Shell;
+  std::optional<bool> System;
+  std::optional<int64_t> UID;
+
+  std::string Key() const { return Name; }
+  SORREL_RECORD(PasswdUser);
+};
+SORREL_DESCRIBE(PasswdUser, SORREL_JSON(Gecos, "gecos,omitempty"),
+                SORREL_JSON(Groups, "groups,omitempty"), SORREL_JSON(HomeDir, "homeDir,omitempty"),
+                SORREL_JSON(Name, "name"), SORREL_JSON(NoCreateHome, "noCreateHome,omitempty"),
+                SORREL_JSON(NoLogInit, "noLogInit,omitempty"),
+                SORREL_JSON(NoUserGroup, "noUserGroup,omitempty"),
+                SORREL_JSON(PasswordHash, "passwordHash,omitempty"),
+                SORREL_JSON(PrimaryGroup, "primaryGroup,omitempty"),
+                SORREL_JSON(SSHAuthorizedKeys, "sshAuthorizedKeys,omitempty"),
+                SORREL_JSON(Shell, "shell,omitempty"), SORREL_JSON(System, "system,omitempty"),
+                SORREL_JSON(UID, "uid,omitempty"))
+
+struct Passwd {
+  record::List<v3_1::PasswdGroup> Groups;
+  record::List<v3_1::PasswdUser> Users;
+  SORREL_RECORD(Passwd);
+};
+SORREL_DESCRIBE(Passwd, SORREL_JSON(Groups, "groups,omitempty"),
+                SORREL_JSON(Users, "users,omitempty"))
+
+struct Storage {
+  record::List<Directory> Directories;
+  record::List<v3_1::Disk> Disks;
+  record::List<File> Files;
+  record::List<Filesystem> Filesystems;
+  record::List<Link> Links;
+  record::List<v3_1::Raid> Raid;
+
+  const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Storage);
+};
+SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),
+                SORREL_JSON(Disks, "disks,omitempty"), SORREL_JSON(Files, "files,omitempty"),
+                SORREL_JSON(Filesystems, "filesystems,omitempty"),
+                SORREL_JSON(Links, "links,omitempty"), SORREL_JSON(Raid, "raid,omitempty"))
+
+struct Config {
+  v3_1::Plinth Plinth;  // always written, even when empty
+  v3_1::Passwd Passwd;
+  v3_1::Storage Storage;
+  v3_1::Systemd Systemd;
+  SORREL_RECORD(Config);
+};
+SORREL_DESCRIBE(Config, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Passwd, "passwd,omitempty"),
+                SORREL_JSON(Storage, "storage,omitempty"),
+                SORREL_JSON(Systemd, "systemd,omitempty"))
+
+}  // namespace sorrel::plinth::v3_1

@@ -1,0 +1,169 @@
+// The Plinth config of spec version 3.2.0, as its differences from 3.3.0:
+// no kernel arguments; a volume's clevis settings and their custom pin are
+// optional records; a link's target and an array's level are plain texts,
+// and an array's devices are always written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "plinth/config/util/rules.hpp"
+#include "plinth/config/v3_3/types/config.hpp"
+#include "record/record.hpp"
+#include "semver/semver.hpp"
+
+namespace sorrel::plinth::v3_2 {
+
+namespace newer = v3_3;
+using context::ContextPath;
+using context::Report;
+
+using newer::Device;
+using newer::Directory;
+using newer::DirectoryEmbedded1;
+using newer::Disk;
+using newer::Dropin;
+using newer::File;
+using newer::FileEmbedded1;
+using newer::Filesystem;
+using newer::FilesystemOption;
+using newer::Group;
+using newer::HTTPHeader;
+using newer::HTTPHeaders;
+using newer::LuksOption;
+using newer::MountOption;
+using newer::Node;
+using newer::NodeGroup;
+using newer::NodeUser;
+using newer::NoProxyItem;
+using newer::Partition;
+using newer::Passwd;
+using newer::PasswdGroup;
+using newer::PasswdUser;
+using newer::Plinth;
+using newer::PlinthConfig;
+using newer::Proxy;
+using newer::RaidOption;
+using newer::Resource;
+using newer::Security;
+using newer::SSHAuthorizedKey;
+using newer::Systemd;
+using newer::Tang;
+using newer::Timeouts;
+using newer::TLS;
+using newer::Unit;
+using newer::Verification;
+
+inline const semver::Version SpecVersion{3, 2, 0, "", ""};
+const util::Rules& ValidationRules();
+
+struct Custom {
+  std::string Config;
+  std::optional<bool> NeedsNetwork;
+  std::string Pin;
+
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Custom);
+};
+SORREL_DESCRIBE(Custom, SORREL_JSON(Config, "config"),
+                SORREL_JSON(NeedsNetwork, "needsNetwork,omitempty"), SORREL_JSON(Pin, "pin"))
+
+struct Clevis {
+  std::optional<v3_2::Custom> Custom;  // written whenever present
+  record::List<v3_2::Tang> Tang;
+  std::optional<int64_t> Threshold;
+  std::optional<bool> Tpm2;
+  SORREL_RECORD(Clevis);
+};
+SORREL_DESCRIBE(Clevis, SORREL_JSON(Custom, "custom,omitempty"),
+                SORREL_JSON(Tang, "tang,omitempty"), SORREL_JSON(Threshold, "threshold,omitempty"),
+                SORREL_JSON(Tpm2, "tpm2,omitempty"))
+
+struct Luks {
+  std::optional<v3_2::Clevis> Clevis;  // written whenever present, even empty
+  std::optional<std::string> Device;
+  Resource KeyFile;
+  std::optional<std::string> Label;
+  std::string Name;
+  record::List<LuksOption> Options;
+  std::optional<std::string> UUID;
+  std::optional<bool> WipeVolume;
+
+  std::string Key() const { return Name; }
+  const record::NameSet& IgnoreDuplicates() const {
+    static const record::NameSet fields{"Options"};
+    return fields;
+  }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Luks);
+};
+SORREL_DESCRIBE(Luks, SORREL_JSON(Clevis, "clevis,omitempty"),
+                SORREL_JSON(Device, "device,omitempty"), SORREL_JSON(KeyFile, "keyFile,omitempty"),
+                SORREL_JSON(Label, "label,omitempty"), SORREL_JSON(Name, "name"),
+                SORREL_JSON(Options, "options,omitempty"), SORREL_JSON(UUID, "uuid,omitempty"),
+                SORREL_JSON(WipeVolume, "wipeVolume,omitempty"))
+
+struct LinkEmbedded1 {
+  std::optional<bool> Hard;
+  std::string Target;  // written even when empty
+  SORREL_RECORD(LinkEmbedded1);
+};
+SORREL_DESCRIBE(LinkEmbedded1, SORREL_JSON(Hard, "hard,omitempty"), SORREL_JSON(Target, "target"))
+
+struct Link : Node, LinkEmbedded1 {
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Link);
+};
+SORREL_DESCRIBE(Link, SORREL_EMBED(Node), SORREL_EMBED(LinkEmbedded1))
+
+struct Raid {
+  record::List<Device> Devices;  // written even when empty, an absent list as null
+  std::string Level;
+  std::string Name;
+  record::List<RaidOption> Options;
+  std::optional<int64_t> Spares;
+
+  std::string Key() const { return Name; }
+  const record::NameSet& IgnoreDuplicates() const {
+    static const record::NameSet fields{"Options"};
+    return fields;
+  }
+  Report Validate(const ContextPath& path) const;
+  SORREL_RECORD(Raid);
+};
+SORREL_DESCRIBE(Raid, SORREL_JSON(Devices, "devices"), SORREL_JSON(Level, "level"),
+                SORREL_JSON(Name, "name"), SORREL_JSON(Options, "options,omitempty"),
+                SORREL_JSON(Spares, "spares,omitempty"))
+
+struct Storage {
+  record::List<Directory> Directories;
+  record::List<Disk> Disks;
+  record::List<File> Files;
+  record::List<Filesystem> Filesystems;
+  record::List<v3_2::Link> Links;
+  record::List<v3_2::Luks> Luks;
+  record::List<v3_2::Raid> Raid;
+
+  const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }
+  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  SORREL_RECORD(Storage);
+};
+SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),
+                SORREL_JSON(Disks, "disks,omitempty"), SORREL_JSON(Files, "files,omitempty"),
+                SORREL_JSON(Filesystems, "filesystems,omitempty"),
+                SORREL_JSON(Links, "links,omitempty"), SORREL_JSON(Luks, "luks,omitempty"),
+                SORREL_JSON(Raid, "raid,omitempty"))
+
+struct Config {
+  v3_2::Plinth Plinth;  // always written, even when empty
+  v3_2::Passwd Passwd;
+  v3_2::Storage Storage;
+  v3_2::Systemd Systemd;
+  SORREL_RECORD(Config);
+};
+SORREL_DESCRIBE(Config, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Passwd, "passwd,omitempty"),
+                SORREL_JSON(Storage, "storage,omitempty"),
+                SORREL_JSON(Systemd, "systemd,omitempty"))
+
+}  // namespace sorrel::plinth::v3_2
