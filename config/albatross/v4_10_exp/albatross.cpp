@@ -7,15 +7,15 @@ namespace sorrel::config::albatross::v4_10_exp {
 
 using Plinth = plinth::v3_4_experimental::Config;
 
-util::Unvalidated<result::MachineConfig> Config::ToMachineConfig4_10Unvalidated(
+util::Unvalidated<MachineConfig> Config::ToMachineConfig4_10Unvalidated(
     const common::TranslateOptions& options) const {
-  return ToMachineConfigUnvalidated<result::MachineConfig>(
+  return ToMachineConfigUnvalidated<MachineConfig>(
       *this, options, SupportChecks{}, [this](const common::TranslateOptions& o) {
         return skua::v1_5_exp::Config::ToPlinth3_4Unvalidated(o);
       });
 }
 
-util::Validated<result::MachineConfig> Config::ToMachineConfig4_10(
+util::Validated<MachineConfig> Config::ToMachineConfig4_10(
     const common::TranslateOptions& options) const {
   return util::Translate(*this, &Config::ToMachineConfig4_10Unvalidated, options);
 }
@@ -30,12 +30,9 @@ util::Validated<Plinth> Config::ToPlinth3_4(const common::TranslateOptions& opti
 
 common::BytesResult ToConfigBytes(const common::Source& input,
                                   const common::TranslateBytesOptions& options) {
-  // Both bound on the first call, whichever mode it asks for.
-  static const struct {
-    common::VariantTranslator raw = util::TranslateBytes<Config>("ToPlinth3_4");
-    common::VariantTranslator resource = util::TranslateBytesYAML<Config>("ToMachineConfig4_10");
-  } translators;
-  return options.Raw ? translators.raw(input, options) : translators.resource(input, options);
+  static const common::VariantTranslator translate =
+      ConfigTranslator<Config>("ToMachineConfig4_10", "ToPlinth3_4");
+  return translate(input, options);
 }
 
 }  // namespace sorrel::config::albatross::v4_10_exp

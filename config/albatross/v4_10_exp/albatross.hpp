@@ -16,14 +16,15 @@
 
 namespace sorrel::config::albatross::v4_10_exp {
 
+using MachineConfig = result::MachineConfig<plinth::v3_4_experimental::Config>;
+
 struct Config : skua::v1_5_exp::Config {
   v4_10_exp::Metadata Metadata;
   v4_10_exp::Albatross Albatross;
 
-  util::Unvalidated<result::MachineConfig> ToMachineConfig4_10Unvalidated(
+  util::Unvalidated<MachineConfig> ToMachineConfig4_10Unvalidated(
       const common::TranslateOptions& options) const;
-  util::Validated<result::MachineConfig> ToMachineConfig4_10(
-      const common::TranslateOptions& options) const;
+  util::Validated<MachineConfig> ToMachineConfig4_10(const common::TranslateOptions& options) const;
   // Raw mode: the Plinth config inside the resource, everything above
   // included (the support checks, the FIPS cipher, no compression).
   util::Unvalidated<plinth::v3_4_experimental::Config> ToPlinth3_4Unvalidated(

@@ -78,8 +78,8 @@ TEST(AlbatrossValidate, MetadataAndKernelType) {
 }
 
 // One encrypted volume with `options`, FIPS mode as given.
-result::MachineConfig WithVolume(std::optional<bool> fips, record::List<out::LuksOption> options) {
-  result::MachineConfig mc;
+MachineConfig WithVolume(std::optional<bool> fips, record::List<out::LuksOption> options) {
+  MachineConfig mc;
   mc.Spec.FIPS = fips;
   out::Luks volume;
   volume.Name = "data";
@@ -110,7 +110,7 @@ TEST(AddLuksFipsOptions, CipherAddedWhereNoneIsNamed) {
     SCOPED_TRACE(c.name);
     record::List<out::LuksOption> given;
     for (const auto& o : c.options) given.push_back(o);
-    result::MachineConfig mc = WithVolume(c.fips, given);
+    MachineConfig mc = WithVolume(c.fips, given);
     TranslationSet set = addLuksFipsOptions(mc);
     std::vector<out::LuksOption> want = c.options;
     if (c.added) want.insert(want.end(), kAdded.begin(), kAdded.end());
@@ -236,7 +236,7 @@ TEST(ValidateMachineConfigSupport, EveryCheckInOrderAtItsSource) {
 }
 
 TEST(ValidateMachineConfigSupport, UntranslatedPlacesKeepTheirOutputPath) {
-  result::MachineConfig mc;
+  MachineConfig mc;
   mc.Spec.Config.Storage.Links.push_back(out::Link{});
   TranslationSet empty("yaml", "json");
   EXPECT_EQ(validateMachineConfigSupport(mc, empty, SupportChecks{}).String(),

@@ -4,11 +4,14 @@
 // FIPS cipher added, and the agent's support checks made. A version gives
 // its own record, its inner translation and the checks its agent makes:
 //
-//   return ToMachineConfigUnvalidated<result::MachineConfig>(
-//       *this, options, SupportChecks{},
-//       [this](const common::TranslateOptions& o) { return skua::v1_5_exp::Config::ToPlinth3_4Unvalidated(o); });
+//   return ToMachineConfigUnvalidated<MachineConfig>(
+//       *this, options, SupportChecks{}, [this](const common::TranslateOptions& o) {
+//         return skua::v1_5_exp::Config::ToPlinth3_4Unvalidated(o);
+//       });
 //
-// Raw mode takes the Plinth config back out of that resource (RawPlinth).
+// Raw mode takes the Plinth config back out of that resource (RawPlinth),
+// and a version's registered translator picks between the two by the
+// options (ConfigTranslator).
 #pragma once
 
 #include <utility>
@@ -98,6 +101,17 @@ auto RawPlinth(util::Unvalidated<MachineConfig> mc) {
       mc.set));
   result.set = mc.set.Descend(context::ContextPath("json", {"spec", "config"}));
   return result;
+}
+
+// The registered translator of a version: the validated operation
+// `resource` written as YAML, or in raw mode `raw` written as JSON. Both
+// are bound here, whichever mode the first document asks for.
+template <typename Root>
+common::VariantTranslator ConfigTranslator(std::string_view resource, std::string_view raw) {
+  return [yaml = util::TranslateBytesYAML<Root>(resource), json = util::TranslateBytes<Root>(raw)](
+             const common::Source& input, const common::TranslateBytesOptions& options) {
+    return options.Raw ? json(input, options) : yaml(input, options);
+  };
 }
 
 }  // namespace sorrel::config::albatross::v4_10_exp

@@ -9,18 +9,44 @@
 #include <utility>
 
 #include "base/util/merge.hpp"
+#include "plinth/config/v3_4_experimental/types/config.hpp"
 #include "support/panic.hpp"
 #include "translate/translate.hpp"
 
 namespace sorrel::config::skua::v1_5_exp {
 
-namespace out = plinth::v3_4_experimental;
 using translate::kRoot;
 using translate::PathId;
 using translate::PathTable;
 using translate::TranslationSet;
 
 namespace {
+
+template <typename T>
+struct Unwrapped {
+  using type = T;
+};
+template <typename T>
+struct Unwrapped<std::optional<T>> {
+  using type = T;
+};
+template <typename T>
+using ElementOf = typename T::value_type;
+
+// The records a boot device generates, as a spec version's config holds
+// them.
+template <typename OutConfig>
+struct OutputOf {
+  using Storage = decltype(OutConfig::Storage);
+  using Disk = ElementOf<decltype(Storage::Disks)>;
+  using Partition = ElementOf<decltype(Disk::Partitions)>;
+  using Filesystem = ElementOf<decltype(Storage::Filesystems)>;
+  using Raid = ElementOf<decltype(Storage::Raid)>;
+  using Luks = ElementOf<decltype(Storage::Luks)>;
+  // An optional record in versions that tell an absent clevis from an
+  // empty one.
+  using Clevis = typename Unwrapped<decltype(Luks::Clevis)>::type;
+};
 
 // Which boot partitions an architecture's firmware needs.
 struct LayoutFlags {
@@ -56,35 +82,37 @@ std::string ByPartLabel(std::string_view label) {
   return "/dev/disk/by-partlabel/" + std::string(label);
 }
 
-out::Partition MakePartition(std::string_view stem, int64_t drive, std::optional<int64_t> size,
-                             std::optional<std::string> type = std::nullopt) {
-  out::Partition p;
+template <typename Partition>
+Partition MakePartition(std::string_view stem, int64_t drive, std::optional<int64_t> size,
+                        std::optional<std::string> type = std::nullopt) {
+  Partition p;
   p.Label = Numbered(stem, drive);
   p.SizeMiB = size;
   p.TypeGUID = std::move(type);
   return p;
 }
 
-out::Disk MakeDisk(const std::string& device, int64_t drive, const LayoutFlags& layout) {
-  out::Disk d;
+template <typename Disk>
+Disk MakeDisk(const std::string& device, int64_t drive, const LayoutFlags& layout) {
+  using Partition = ElementOf<decltype(Disk::Partitions)>;
+  Disk d;
   d.Device = device;
-  if (layout.bios) {
-    d.Partitions.push_back(MakePartition("bios", drive, 1, "21686148-6449-6E6F-744E-656564454649"));
-  }
-  if (layout.prep) {
-    d.Partitions.push_back(MakePartition("prep", drive, 4, "9E1A2D38-C612-4316-AA26-8B49521E5A8B"));
-  }
-  if (layout.efi) {
-    d.Partitions.push_back(MakePartition("esp", drive, 127, "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"));
-  }
-  d.Partitions.push_back(MakePartition("boot", drive, 384));
-  d.Partitions.push_back(MakePartition("root", drive, std::nullopt));
+  auto add = [&](std::string_view stem, std::optional<int64_t> size,
+                 std::optional<std::string> type = std::nullopt) {
+    d.Partitions.push_back(MakePartition<Partition>(stem, drive, size, std::move(type)));
+  };
+  if (layout.bios) add("bios", 1, "21686148-6449-6E6F-744E-656564454649");
+  if (layout.prep) add("prep", 4, "9E1A2D38-C612-4316-AA26-8B49521E5A8B");
+  if (layout.efi) add("esp", 127, "C12A7328-F81F-11D2-BA4B-00A0C93EC93B");
+  add("boot", 384);
+  add("root", std::nullopt);
   d.WipeTable = true;
   return d;
 }
 
-out::Filesystem MakeFilesystem(std::string device, std::string format, std::string label) {
-  out::Filesystem fs;
+template <typename Filesystem>
+Filesystem MakeFilesystem(std::string device, std::string format, std::string label) {
+  Filesystem fs;
   fs.Device = std::move(device);
   fs.Format = std::move(format);
   fs.Label = std::move(label);
@@ -93,8 +121,9 @@ out::Filesystem MakeFilesystem(std::string device, std::string format, std::stri
 }
 
 // A RAID1 array over the partitions labelled `stem`-1 ... `stem`-drives.
-out::Raid MakeMirror(std::string_view stem, int64_t drives) {
-  out::Raid r;
+template <typename Raid>
+Raid MakeMirror(std::string_view stem, int64_t drives) {
+  Raid r;
   r.Name = "md-" + std::string(stem);
   r.Level = "raid1";
   r.Devices.reserve(static_cast<size_t>(drives));
@@ -120,11 +149,12 @@ Report BootDeviceMirror::Validate(const ContextPath& path) const {
   return r;
 }
 
-TranslatedLuks translateBootDeviceLuks(const BootDeviceLuks& luks,
-                                       const common::TranslateOptions& options,
-                                       std::shared_ptr<PathTable> table) {
+template <typename Clevis>
+TranslatedLuks<Clevis> translateBootDeviceLuks(const BootDeviceLuks& luks,
+                                               const common::TranslateOptions& options,
+                                               std::shared_ptr<PathTable> table) {
   translate::Translator tr("yaml", "json", options);
-  TranslatedLuks result{{}, TranslationSet("yaml", "json", std::move(table)), {}};
+  TranslatedLuks<Clevis> result{{}, TranslationSet("yaml", "json", std::move(table)), {}};
   translate::Frame top(result.set);
   translate::Prefixed(tr, top, "tang", luks.Tang, result.clevis.Tang);
   translate::MergeP2(tr, top, "threshold", luks.Threshold, "threshold", result.clevis.Threshold);
@@ -135,16 +165,18 @@ TranslatedLuks translateBootDeviceLuks(const BootDeviceLuks& luks,
   return result;
 }
 
-Report processBootDevice(const BootDevice& boot, out::Config& config, TranslationSet& set,
+template <typename OutConfig>
+Report processBootDevice(const BootDevice& boot, OutConfig& config, TranslationSet& set,
                          const common::TranslateOptions& options) {
+  using Out = OutputOf<OutConfig>;
   const bool encrypt = boot.Luks.Tpm2.value_or(false) || !boot.Luks.Tang.empty();
   const bool mirror = !boot.Mirror.Devices.empty();
   if (!encrypt && !mirror) return {};
   const LayoutFlags* layout = FindLayout(boot.Layout);
   if (!layout) Panic("unknown layout");
 
-  out::Config fragment;
-  out::Storage& storage = fragment.Storage;
+  OutConfig fragment;
+  auto& storage = fragment.Storage;
   // The fragment's paths go into the run's table, so the merge below
   // re-interns nothing.
   TranslationSet fset("yaml", "json", set.SharedTable());
@@ -165,12 +197,12 @@ Report processBootDevice(const BootDevice& boot, out::Config& config, Translatio
     for (size_t i = 0; i < devices.size(); ++i) {
       const PathId drive_node = t.Index(devices_node, static_cast<int64_t>(i));
       const int64_t drive = static_cast<int64_t>(storage.Disks.size()) + 1;
-      out::Disk disk = MakeDisk(devices[i], drive, *layout);
+      auto disk = MakeDisk<typename Out::Disk>(devices[i], drive, *layout);
       fset.AddFromCommonSource(drive_node, t.Index(disks_node, drive - 1), record::Ref(disk));
       storage.Disks.push_back(std::move(disk));
       if (layout->efi) {
         const std::string label = Numbered("esp", drive);
-        out::Filesystem esp = MakeFilesystem(ByPartLabel(label), "vfat", label);
+        auto esp = MakeFilesystem<typename Out::Filesystem>(ByPartLabel(label), "vfat", label);
         fset.AddFromCommonSource(drive_node, next_filesystem(), record::Ref(esp));
         storage.Filesystems.push_back(std::move(esp));
       }
@@ -179,20 +211,21 @@ Report processBootDevice(const BootDevice& boot, out::Config& config, Translatio
 
     const int64_t drives = static_cast<int64_t>(storage.Disks.size());
     storage.Raid.reserve(2);
-    storage.Raid.push_back(MakeMirror("boot", drives));
+    storage.Raid.push_back(MakeMirror<typename Out::Raid>("boot", drives));
     storage.Raid.back().Options.push_back("--metadata=1.0");
-    storage.Raid.push_back(MakeMirror("root", drives));
+    storage.Raid.push_back(MakeMirror<typename Out::Raid>("root", drives));
     fset.AddFromCommonSource(mirror_node, t.Child(storage_node, "raid"), record::Ref(storage.Raid));
 
-    out::Filesystem bootfs = MakeFilesystem("/dev/md/md-boot", "ext4", "boot");
+    auto bootfs = MakeFilesystem<typename Out::Filesystem>("/dev/md/md-boot", "ext4", "boot");
     fset.AddFromCommonSource(mirror_node, next_filesystem(), record::Ref(bootfs));
     storage.Filesystems.push_back(std::move(bootfs));
   }
 
   Report report;
   if (encrypt) {
-    TranslatedLuks unlock = translateBootDeviceLuks(boot.Luks, options, fset.SharedTable());
-    out::Luks volume;
+    auto unlock =
+        translateBootDeviceLuks<typename Out::Clevis>(boot.Luks, options, fset.SharedTable());
+    typename Out::Luks volume;
     volume.Name = "root";
     volume.Label = "luks-root";
     volume.Device = mirror ? "/dev/md/md-root" : ByPartLabel("root");
@@ -221,7 +254,7 @@ Report processBootDevice(const BootDevice& boot, out::Config& config, Translatio
   } else {
     Panic("can't happen");
   }
-  out::Filesystem rootfs = MakeFilesystem(std::move(root_device), "xfs", "root");
+  auto rootfs = MakeFilesystem<typename Out::Filesystem>(std::move(root_device), "xfs", "root");
   fset.AddFromCommonSource(boot_node, next_filesystem(), record::Ref(rootfs));
   fset.Add(boot_node, filesystems_node);
   storage.Filesystems.push_back(std::move(rootfs));
@@ -235,5 +268,15 @@ Report processBootDevice(const BootDevice& boot, out::Config& config, Translatio
   set = std::move(merged_set);
   return report;
 }
+
+// The spec versions a boot device expands into (3.3.0 has the records of
+// 3.4.0-experimental).
+#define SORREL_BOOT_DEVICE_FOR(OutConfig)                                           \
+  template Report processBootDevice(const BootDevice&, OutConfig&, TranslationSet&, \
+                                    const common::TranslateOptions&);               \
+  template TranslatedLuks<OutputOf<OutConfig>::Clevis> translateBootDeviceLuks(     \
+      const BootDeviceLuks&, const common::TranslateOptions&, std::shared_ptr<PathTable>);
+SORREL_BOOT_DEVICE_FOR(plinth::v3_4_experimental::Config)
+#undef SORREL_BOOT_DEVICE_FOR
 
 }  // namespace sorrel::config::skua::v1_5_exp

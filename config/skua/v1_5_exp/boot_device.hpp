@@ -6,12 +6,13 @@
 // it, so a finding about a generated record points at that entry's line.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/v0_5_exp/schema.hpp"
 #include "config/common/common.hpp"
-#include "plinth/config/v3_4_experimental/types/config.hpp"
+#include "config/util/operations.hpp"
 #include "record/record.hpp"
 #include "translate/set.hpp"
 
@@ -50,24 +51,46 @@ struct BootDevice {
 SORREL_DESCRIBE(BootDevice, SORREL_YAML(Layout, "layout"), SORREL_YAML(Luks, "luks"),
                 SORREL_YAML(Mirror, "mirror"))
 
+// The expansion is written once for the output records of every spec
+// version that has encrypted volumes, and instantiated in boot_device.cpp
+// for each of them; the record types are found through `OutConfig`. Where a
+// version shapes a generated field differently (a RAID level or a volume's
+// clevis that may be absent), the values assigned are the same, and so is
+// the JSON written for them.
+
 // Expands `boot` into a storage fragment and merges `out` (with `set`) over
 // it; both are replaced by the merged versions. Returns the findings of the
 // unlock settings' translation. Changes nothing when `boot` asks for neither
 // encryption nor mirroring. `boot` is the record found at `boot_device`.
-Report processBootDevice(const BootDevice& boot, plinth::v3_4_experimental::Config& out,
-                         translate::TranslationSet& set, const common::TranslateOptions& options);
+template <typename OutConfig>
+Report processBootDevice(const BootDevice& boot, OutConfig& out, translate::TranslationSet& set,
+                         const common::TranslateOptions& options);
 
 // The unlock settings of the root volume: the Plinth Clevis record, a set
 // relative to the `luks` record (source) and the `clevis` record (output),
 // and the findings. Given the run's `table`, the set's paths are interned
 // there, so that shifting it into place copies no steps.
+template <typename Clevis>
 struct TranslatedLuks {
-  plinth::v3_4_experimental::Clevis clevis;
+  Clevis clevis;
   translate::TranslationSet set;
   Report report;
 };
-TranslatedLuks translateBootDeviceLuks(const BootDeviceLuks& luks,
-                                       const common::TranslateOptions& options,
-                                       std::shared_ptr<translate::PathTable> table = nullptr);
+template <typename Clevis>
+TranslatedLuks<Clevis> translateBootDeviceLuks(
+    const BootDeviceLuks& luks, const common::TranslateOptions& options,
+    std::shared_ptr<translate::PathTable> table = nullptr);
+
+// The step every variant version with a boot device runs after its base
+// translation: nothing when that failed (there is no output for the boot
+// device to go under), else the boot device expanded under it.
+template <typename OutConfig>
+util::Unvalidated<OutConfig> WithBootDevice(util::Unvalidated<OutConfig> base,
+                                            const BootDevice& boot,
+                                            const common::TranslateOptions& options) {
+  if (base.report.IsFatal()) return base;
+  base.report.Merge(processBootDevice(boot, base.config, base.set, options));
+  return base;
+}
 
 }  // namespace sorrel::config::skua::v1_5_exp

@@ -312,7 +312,7 @@ TEST(ProcessBootDevice, UserDiskMergesIntoDrive) {
 // the clevis record.
 TEST(TranslateBootDeviceLuks, RelativeSet) {
   BootDeviceLuks luks = DecodeYAML<BootDeviceLuks>("{tang: [{url: 'http://t'}], tpm2: true}");
-  TranslatedLuks t = translateBootDeviceLuks(luks, common::TranslateOptions{});
+  auto t = translateBootDeviceLuks<out::Clevis>(luks, common::TranslateOptions{});
   EXPECT_EQ(encoding::WriteJSON(t.clevis, false), R"({"tang":[{"url":"http://t"}],"tpm2":true})");
   EXPECT_EQ(t.set.String(),
             "TranslationSet: yaml \u2192 json\n"

@@ -7,12 +7,8 @@ namespace sorrel::config::skua::v1_5_exp {
 using Out = plinth::v3_4_experimental::Config;
 
 util::Unvalidated<Out> Config::ToPlinth3_4Unvalidated(const common::TranslateOptions& options) const {
-  util::Unvalidated<Out> result = base::v0_5_exp::Config::ToPlinth3_4Unvalidated(options);
-  // A failed base translation has no output for the boot device to go under.
-  if (result.report.IsFatal()) return result;
-  Report boot = processBootDevice(BootDevice, result.config, result.set, options);
-  result.report.Merge(std::move(boot));
-  return result;
+  return WithBootDevice(base::v0_5_exp::Config::ToPlinth3_4Unvalidated(options), BootDevice,
+                        options);
 }
 
 util::Validated<Out> Config::ToPlinth3_4(const common::TranslateOptions& options) const {

@@ -1,8 +1,10 @@
 // The resource the cluster's machine-configuration agent reads: a
 // MachineConfig whose `spec.config` is the machine's Plinth config, next to
-// the settings the cluster applies itself.
+// the settings the cluster applies itself. Every version of the variant
+// writes these records; only the Plinth config they hold is of the
+// version's own spec version, so they take it as a parameter.
 //
-//   MachineConfig mc;
+//   MachineConfig<plinth::v3_4_experimental::Config> mc;
 //   mc.ApiVersion = common::kMachineConfigApiVersion;
 //   mc.Kind = "MachineConfig";
 //   mc.Spec.Config.Plinth.Version = plinth::v3_4_experimental::SpecVersion.String();
@@ -13,7 +15,6 @@
 #include <optional>
 #include <string>
 
-#include "plinth/config/v3_4_experimental/types/config.hpp"
 #include "record/record.hpp"
 
 namespace sorrel::config::albatross::v4_10_exp::result {
@@ -25,27 +26,33 @@ struct Metadata {
 };
 SORREL_DESCRIBE(Metadata, SORREL_JSON(Name, "name"), SORREL_JSON(Labels, "labels,omitempty"))
 
+template <typename PlinthConfig>
 struct Spec {
-  plinth::v3_4_experimental::Config Config;
+  PlinthConfig Config;
   record::List<std::string> KernelArguments;
   record::List<std::string> Extensions;
   std::optional<bool> FIPS;
   std::optional<std::string> KernelType;
   SORREL_RECORD(Spec);
 };
-SORREL_DESCRIBE(Spec, SORREL_JSON(Config, "config"),
+template <typename PlinthConfig>
+SORREL_DESCRIBE(Spec<PlinthConfig>, SORREL_JSON(Config, "config"),
                 SORREL_JSON(KernelArguments, "kernelArguments,omitempty"),
-                SORREL_JSON(Extensions, "extensions,omitempty"), SORREL_JSON(FIPS, "fips,omitempty"),
+                SORREL_JSON(Extensions, "extensions,omitempty"),
+                SORREL_JSON(FIPS, "fips,omitempty"),
                 SORREL_JSON(KernelType, "kernelType,omitempty"))
 
+template <typename PlinthConfig>
 struct MachineConfig {
   std::string ApiVersion;
   std::string Kind;
   result::Metadata Metadata;
-  result::Spec Spec;
+  result::Spec<PlinthConfig> Spec;
   SORREL_RECORD(MachineConfig);
 };
-SORREL_DESCRIBE(MachineConfig, SORREL_JSON(ApiVersion, "apiVersion"), SORREL_JSON(Kind, "kind"),
-                SORREL_JSON(Metadata, "metadata"), SORREL_JSON(Spec, "spec"))
+template <typename PlinthConfig>
+SORREL_DESCRIBE(MachineConfig<PlinthConfig>, SORREL_JSON(ApiVersion, "apiVersion"),
+                SORREL_JSON(Kind, "kind"), SORREL_JSON(Metadata, "metadata"),
+                SORREL_JSON(Spec, "spec"))
 
 }  // namespace sorrel::config::albatross::v4_10_exp::result
