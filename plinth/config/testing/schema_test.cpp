@@ -33,9 +33,9 @@ TEST(SchemaTest, EveryVersionMatchesItsGoldenDump) {
   for (const auto& v : versions) {
     SCOPED_TRACE(v.folder);
     const std::string dump = v.dump();
-    EXPECT_EQ(dump, record::testing::Golden(
-                        std::string(SORREL_PLINTH_DIR) + "/" + v.folder + "/types/testdata/schema.txt",
-                        dump));
+    EXPECT_EQ(dump, record::testing::Golden(std::string(SORREL_PLINTH_DIR) + "/" + v.folder +
+                                                "/types/testdata/schema.txt",
+                                            dump));
   }
 }
 

@@ -9,7 +9,7 @@ namespace sorrel::plinth::v3_0 {
 namespace checks = v3_4_experimental;
 
 const util::Rules& ValidationRules() {
-  static const util::Rules rules = util::Amend(newer::ValidationRules(), [](util::Rules& r) {
+  static const util::Rules rules = util::Amend(v3_1::ValidationRules(), [](util::Rules& r) {
     r.SpecVersion = SpecVersion;
     r.Hashes.AcceptSHA256 = false;
   });
@@ -44,7 +44,8 @@ Report File::Validate(const ContextPath& path) const {
 }
 
 Report Filesystem::Validate(const ContextPath& path, const util::Rules& rules) const {
-  return checks::validateFilesystem(path, checks::FilesystemFactsOf(*this), rules.FilesystemFormats);
+  return checks::validateFilesystem(path, checks::FilesystemFactsOf(*this),
+                                    rules.FilesystemFormats);
 }
 
 Report Storage::Validate(const ContextPath& path, const util::Rules& rules) const {

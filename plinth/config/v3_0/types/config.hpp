@@ -15,33 +15,10 @@
 
 namespace sorrel::plinth::v3_0 {
 
-namespace newer = v3_1;
-using context::ContextPath;
-using context::Report;
-
-using newer::Device;
-using newer::Directory;
-using newer::DirectoryEmbedded1;
-using newer::Disk;
-using newer::Dropin;
-using newer::FilesystemOption;
-using newer::Group;
-using newer::Link;
-using newer::LinkEmbedded1;
-using newer::Node;
-using newer::NodeGroup;
-using newer::NodeUser;
-using newer::Partition;
-using newer::Passwd;
-using newer::PasswdGroup;
-using newer::PasswdUser;
-using newer::Raid;
-using newer::RaidOption;
-using newer::SSHAuthorizedKey;
-using newer::Systemd;
-using newer::Timeouts;
-using newer::Unit;
-using newer::Verification;
+// Records not declared here are 3.1.0's, brought in whole; there is no
+// `Resource`, `HTTPHeader`, `HTTPHeaders`, `Proxy`, `NoProxyItem` or
+// `MountOption` in this version.
+using namespace v3_1;
 
 inline const semver::Version SpecVersion{3, 0, 0, "", ""};
 const util::Rules& ValidationRules();
@@ -84,15 +61,15 @@ SORREL_DESCRIBE(FileContents, SORREL_JSON(Compression, "compression,omitempty"),
                 SORREL_JSON(Verification, "verification,omitempty"))
 
 struct PlinthConfig {
-  record::List<ConfigReference> Merge;
-  ConfigReference Replace;
+  record::List<v3_0::ConfigReference> Merge;
+  v3_0::ConfigReference Replace;
   SORREL_RECORD(PlinthConfig);
 };
 SORREL_DESCRIBE(PlinthConfig, SORREL_JSON(Merge, "merge,omitempty"),
                 SORREL_JSON(Replace, "replace,omitempty"))
 
 struct TLS {
-  record::List<CaReference> CertificateAuthorities;
+  record::List<v3_0::CaReference> CertificateAuthorities;
   SORREL_RECORD(TLS);
 };
 SORREL_DESCRIBE(TLS, SORREL_JSON(CertificateAuthorities, "certificateAuthorities,omitempty"))
@@ -104,7 +81,7 @@ struct Security {
 SORREL_DESCRIBE(Security, SORREL_JSON(TLS, "tls,omitempty"))
 
 struct Plinth {
-  PlinthConfig Config;
+  v3_0::PlinthConfig Config;
   v3_0::Security Security;
   v3_0::Timeouts Timeouts;
   std::string Version;
@@ -119,15 +96,15 @@ SORREL_DESCRIBE(Plinth, SORREL_JSON(Config, "config,omitempty"),
                 SORREL_JSON(Version, "version,omitempty"))
 
 struct FileEmbedded1 {
-  record::List<FileContents> Append;
-  FileContents Contents;
+  record::List<v3_0::FileContents> Append;
+  v3_0::FileContents Contents;
   std::optional<int64_t> Mode;
   SORREL_RECORD(FileEmbedded1);
 };
 SORREL_DESCRIBE(FileEmbedded1, SORREL_JSON(Append, "append,omitempty"),
                 SORREL_JSON(Contents, "contents,omitempty"), SORREL_JSON(Mode, "mode,omitempty"))
 
-struct File : Node, FileEmbedded1 {
+struct File : v3_0::Node, v3_0::FileEmbedded1 {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(File);
 };
@@ -137,7 +114,7 @@ struct Filesystem {
   std::string Device;
   std::optional<std::string> Format;
   std::optional<std::string> Label;
-  record::List<FilesystemOption> Options;
+  record::List<v3_0::FilesystemOption> Options;
   std::optional<std::string> Path;
   std::optional<std::string> UUID;
   std::optional<bool> WipeFilesystem;
@@ -156,11 +133,11 @@ SORREL_DESCRIBE(Filesystem, SORREL_JSON(Device, "device"), SORREL_JSON(Format, "
                 SORREL_JSON(WipeFilesystem, "wipeFilesystem,omitempty"))
 
 struct Storage {
-  record::List<Directory> Directories;
-  record::List<Disk> Disks;
+  record::List<v3_0::Directory> Directories;
+  record::List<v3_0::Disk> Disks;
   record::List<v3_0::File> Files;
   record::List<v3_0::Filesystem> Filesystems;
-  record::List<Link> Links;
+  record::List<v3_0::Link> Links;
   record::List<v3_0::Raid> Raid;
 
   const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }

@@ -8,7 +8,7 @@ namespace sorrel::plinth::v3_1 {
 namespace checks = v3_4_experimental;
 
 const util::Rules& ValidationRules() {
-  static const util::Rules rules = util::Amend(newer::ValidationRules(), [](util::Rules& r) {
+  static const util::Rules rules = util::Amend(v3_2::ValidationRules(), [](util::Rules& r) {
     r.SpecVersion = SpecVersion;
     r.URLs.AcceptGS = false;
   });

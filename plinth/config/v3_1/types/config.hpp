@@ -14,41 +14,9 @@
 
 namespace sorrel::plinth::v3_1 {
 
-namespace newer = v3_2;
-using context::ContextPath;
-using context::Report;
-
-using newer::Device;
-using newer::Directory;
-using newer::DirectoryEmbedded1;
-using newer::Dropin;
-using newer::File;
-using newer::FileEmbedded1;
-using newer::Filesystem;
-using newer::FilesystemOption;
-using newer::Group;
-using newer::HTTPHeader;
-using newer::HTTPHeaders;
-using newer::Link;
-using newer::LinkEmbedded1;
-using newer::MountOption;
-using newer::Node;
-using newer::NodeGroup;
-using newer::NodeUser;
-using newer::NoProxyItem;
-using newer::Plinth;
-using newer::PlinthConfig;
-using newer::Proxy;
-using newer::Raid;
-using newer::RaidOption;
-using newer::Resource;
-using newer::Security;
-using newer::SSHAuthorizedKey;
-using newer::Systemd;
-using newer::Timeouts;
-using newer::TLS;
-using newer::Unit;
-using newer::Verification;
+// Records not declared here are 3.2.0's, brought in whole; there is no
+// `Luks`, `Clevis`, `Custom`, `Tang` or `LuksOption` in this version.
+using namespace v3_2;
 
 inline const semver::Version SpecVersion{3, 1, 0, "", ""};
 const util::Rules& ValidationRules();
@@ -103,7 +71,7 @@ SORREL_DESCRIBE(PasswdGroup, SORREL_JSON(Gid, "gid,omitempty"), SORREL_JSON(Name
 
 struct PasswdUser {
   std::optional<std::string> Gecos;
-  record::List<Group> Groups;
+  record::List<v3_1::Group> Groups;
   std::optional<std::string> HomeDir;
   std::string Name;
   std::optional<bool> NoCreateHome;
@@ -111,7 +79,7 @@ struct PasswdUser {
   std::optional<bool> NoUserGroup;
   std::optional<std::string> PasswordHash;
   std::optional<std::string> PrimaryGroup;
-  record::List<SSHAuthorizedKey> SSHAuthorizedKeys;
+  record::List<v3_1::SSHAuthorizedKey> SSHAuthorizedKeys;
   std::optional<std::string> Shell;
   std::optional<bool> System;
   std::optional<int64_t> UID;
@@ -139,11 +107,11 @@ SORREL_DESCRIBE(Passwd, SORREL_JSON(Groups, "groups,omitempty"),
                 SORREL_JSON(Users, "users,omitempty"))
 
 struct Storage {
-  record::List<Directory> Directories;
+  record::List<v3_1::Directory> Directories;
   record::List<v3_1::Disk> Disks;
-  record::List<File> Files;
-  record::List<Filesystem> Filesystems;
-  record::List<Link> Links;
+  record::List<v3_1::File> Files;
+  record::List<v3_1::Filesystem> Filesystems;
+  record::List<v3_1::Link> Links;
   record::List<v3_1::Raid> Raid;
 
   const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }

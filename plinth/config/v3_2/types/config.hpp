@@ -15,45 +15,9 @@
 
 namespace sorrel::plinth::v3_2 {
 
-namespace newer = v3_3;
-using context::ContextPath;
-using context::Report;
-
-using newer::Device;
-using newer::Directory;
-using newer::DirectoryEmbedded1;
-using newer::Disk;
-using newer::Dropin;
-using newer::File;
-using newer::FileEmbedded1;
-using newer::Filesystem;
-using newer::FilesystemOption;
-using newer::Group;
-using newer::HTTPHeader;
-using newer::HTTPHeaders;
-using newer::LuksOption;
-using newer::MountOption;
-using newer::Node;
-using newer::NodeGroup;
-using newer::NodeUser;
-using newer::NoProxyItem;
-using newer::Partition;
-using newer::Passwd;
-using newer::PasswdGroup;
-using newer::PasswdUser;
-using newer::Plinth;
-using newer::PlinthConfig;
-using newer::Proxy;
-using newer::RaidOption;
-using newer::Resource;
-using newer::Security;
-using newer::SSHAuthorizedKey;
-using newer::Systemd;
-using newer::Tang;
-using newer::Timeouts;
-using newer::TLS;
-using newer::Unit;
-using newer::Verification;
+// Records not declared here are 3.3.0's, brought in whole; there is no
+// `KernelArguments`, `KernelArgument` or `ClevisCustom` in this version.
+using namespace v3_3;
 
 inline const semver::Version SpecVersion{3, 2, 0, "", ""};
 const util::Rules& ValidationRules();
@@ -83,10 +47,10 @@ SORREL_DESCRIBE(Clevis, SORREL_JSON(Custom, "custom,omitempty"),
 struct Luks {
   std::optional<v3_2::Clevis> Clevis;  // written whenever present, even empty
   std::optional<std::string> Device;
-  Resource KeyFile;
+  v3_2::Resource KeyFile;
   std::optional<std::string> Label;
   std::string Name;
-  record::List<LuksOption> Options;
+  record::List<v3_2::LuksOption> Options;
   std::optional<std::string> UUID;
   std::optional<bool> WipeVolume;
 
@@ -111,17 +75,17 @@ struct LinkEmbedded1 {
 };
 SORREL_DESCRIBE(LinkEmbedded1, SORREL_JSON(Hard, "hard,omitempty"), SORREL_JSON(Target, "target"))
 
-struct Link : Node, LinkEmbedded1 {
+struct Link : v3_2::Node, v3_2::LinkEmbedded1 {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Link);
 };
 SORREL_DESCRIBE(Link, SORREL_EMBED(Node), SORREL_EMBED(LinkEmbedded1))
 
 struct Raid {
-  record::List<Device> Devices;  // written even when empty, an absent list as null
+  record::List<v3_2::Device> Devices;  // written even when empty, an absent list as null
   std::string Level;
   std::string Name;
-  record::List<RaidOption> Options;
+  record::List<v3_2::RaidOption> Options;
   std::optional<int64_t> Spares;
 
   std::string Key() const { return Name; }
@@ -137,10 +101,10 @@ SORREL_DESCRIBE(Raid, SORREL_JSON(Devices, "devices"), SORREL_JSON(Level, "level
                 SORREL_JSON(Spares, "spares,omitempty"))
 
 struct Storage {
-  record::List<Directory> Directories;
-  record::List<Disk> Disks;
-  record::List<File> Files;
-  record::List<Filesystem> Filesystems;
+  record::List<v3_2::Directory> Directories;
+  record::List<v3_2::Disk> Disks;
+  record::List<v3_2::File> Files;
+  record::List<v3_2::Filesystem> Filesystems;
   record::List<v3_2::Link> Links;
   record::List<v3_2::Luks> Luks;
   record::List<v3_2::Raid> Raid;

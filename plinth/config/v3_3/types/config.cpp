@@ -3,8 +3,8 @@
 namespace sorrel::plinth::v3_3 {
 
 const util::Rules& ValidationRules() {
-  static const util::Rules rules = util::Amend(
-      newer::ValidationRules(), [](util::Rules& r) { r.SpecVersion = SpecVersion; });
+  static const util::Rules rules = util::Amend(v3_4_experimental::ValidationRules(),
+                                               [](util::Rules& r) { r.SpecVersion = SpecVersion; });
   return rules;
 }
 

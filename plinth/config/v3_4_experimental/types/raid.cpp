@@ -54,7 +54,8 @@ Report validateRaid(const ContextPath& path, std::optional<std::string_view> lev
 
 Report Raid::Validate(const ContextPath& path) const {
   // An empty level names none.
-  return validateRaid(path, NonEmpty(Level) ? std::optional<std::string_view>(*Level) : std::nullopt,
+  return validateRaid(path,
+                      NonEmpty(Level) ? std::optional<std::string_view>(*Level) : std::nullopt,
                       Spares, !Devices.empty());
 }
 

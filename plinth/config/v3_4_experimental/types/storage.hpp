@@ -2,12 +2,12 @@
 // the files, directories and links made on them.
 #pragma once
 
+#include "plinth/config/util/rules.hpp"
 #include "plinth/config/v3_4_experimental/types/disk.hpp"
 #include "plinth/config/v3_4_experimental/types/filesystem.hpp"
 #include "plinth/config/v3_4_experimental/types/luks.hpp"
 #include "plinth/config/v3_4_experimental/types/node.hpp"
 #include "plinth/config/v3_4_experimental/types/raid.hpp"
-#include "plinth/config/util/rules.hpp"
 #include "record/record.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
