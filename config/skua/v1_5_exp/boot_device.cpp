@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/util/merge.hpp"
+#include "plinth/config/v3_2/types/config.hpp"
 #include "plinth/config/v3_4_experimental/types/config.hpp"
 #include "support/panic.hpp"
 #include "translate/translate.hpp"
@@ -276,6 +277,7 @@ Report processBootDevice(const BootDevice& boot, OutConfig& config, TranslationS
                                     const common::TranslateOptions&);               \
   template TranslatedLuks<OutputOf<OutConfig>::Clevis> translateBootDeviceLuks(     \
       const BootDeviceLuks&, const common::TranslateOptions&, std::shared_ptr<PathTable>);
+SORREL_BOOT_DEVICE_FOR(plinth::v3_2::Config)
 SORREL_BOOT_DEVICE_FOR(plinth::v3_4_experimental::Config)
 #undef SORREL_BOOT_DEVICE_FOR
 

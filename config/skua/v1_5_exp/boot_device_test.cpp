@@ -9,6 +9,7 @@
 #include "base/v0_5_exp/testing/decode.hpp"
 #include "context/validate/validate.hpp"
 #include "encoding/json/json_write.hpp"
+#include "plinth/config/v3_2/types/config.hpp"
 
 namespace sorrel::config::skua::v1_5_exp {
 namespace {
@@ -306,6 +307,28 @@ TEST(ProcessBootDevice, UserDiskMergesIntoDrive) {
             "$.boot_device.mirror.devices.0");
   EXPECT_EQ(e.SourceOf({"storage", "disks", 0, "wipeTable"}), "$.boot_device.mirror.devices.0");
   EXPECT_EQ(e.SourceOf({"storage", "disks", 1, "device"}), "$.boot_device.mirror.devices.1");
+}
+
+// Spec 3.2.0 shapes the array level and the volume's clevis differently
+// (a plain text, an optional record); what is generated, where it is
+// attributed and the JSON written are the same as in 3.4.0-experimental.
+TEST(ProcessBootDevice, OlderSpecVersionExpandsAlike) {
+  for (const char* yaml : {
+           "mirror: {devices: [/dev/vda, /dev/vdb]}",
+           "layout: ppc64le\nmirror: {devices: [/dev/vda, /dev/vdb, /dev/vdc]}",
+           "luks: {tpm2: true}",
+           "luks: {tpm2: false, tang: [{url: 'http://t', thumbprint: x}], threshold: 1}\n"
+           "mirror: {devices: [/dev/vda, /dev/vdb]}",
+       }) {
+    SCOPED_TRACE(yaml);
+    const BootDevice boot = DecodeYAML<BootDevice>(yaml);
+    const Expanded newest = Expand(yaml);
+    plinth::v3_2::Config older;
+    TranslationSet set("yaml", "json");
+    EXPECT_TRUE(processBootDevice(boot, older, set, common::TranslateOptions{}).empty());
+    EXPECT_EQ(encoding::WriteJSON(older, false), newest.JSON());
+    EXPECT_EQ(set.String(), newest.set.String());
+  }
 }
 
 // The unlock settings alone: their set is relative to the luks record and
