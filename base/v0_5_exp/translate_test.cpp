@@ -8,31 +8,21 @@
 
 #include "base/util/url.hpp"
 #include "base/v0_5_exp/schema.hpp"
-#include "base/v0_5_exp/testing/decode.hpp"
-#include "encoding/json/json_write.hpp"
+#include "base/v0_5_exp/testing/versions.hpp"
 
 namespace sorrel::base::v0_5_exp {
 namespace {
 
 using config::common::TranslateOptions;
 
-struct Translated {
-  std::string json;
-  std::string report;
-  config::util::Unvalidated<plinth::v3_4_experimental::Config> result;
-};
+using Translated = testing::Translated<plinth::v3_4_experimental::Config>;
 
 Translated TranslateYAML(std::string_view yaml, const TranslateOptions& options = {}) {
-  Config c = testing::DecodeYAML<Config>(yaml);
-  Translated t{"", "", c.ToPlinth3_4Unvalidated(options)};
-  t.json = encoding::WriteJSON(t.result.config, false);
-  t.report = t.result.report.String();
-  return t;
+  return testing::TranslateYAML(yaml, &Config::ToPlinth3_4Unvalidated, options);
 }
 
 std::string SourceOf(const Translated& t, std::vector<context::PathElement> to) {
-  auto found = t.result.set.Lookup(context::ContextPath("json", std::move(to)));
-  return found ? found->From.String() : "none";
+  return t.SourceOf(std::move(to));
 }
 
 TEST(BaseTranslate, HeaderOnlyGivesTheSpecVersion) {

@@ -2,6 +2,7 @@
 
 #include "base/v0_5_exp/schema.hpp"
 #include "base/v0_5_exp/testing/decode.hpp"
+#include "base/v0_5_exp/testing/versions.hpp"
 #include "context/validate/validate.hpp"
 
 namespace sorrel::base::v0_5_exp {
@@ -51,6 +52,8 @@ TEST(BaseValidate, Checks) {
   };
   for (const Case& c : cases) EXPECT_EQ(Findings(c.yaml), c.findings) << c.yaml;
 }
+
+TEST(BaseSchema, MatchesTheGoldenDump) { testing::ExpectSchemaMatchesGolden<Config>(); }
 
 TEST(BaseSchema, AbsentStaysAbsent) {
   Config c = testing::DecodeYAML<Config>(
