@@ -32,9 +32,6 @@ TEST(DispatchTest, HeaderErrors) {
       {"variant: Skua\nversion: 1.4.0\n", "No translator exists for variant Skua with version 1.4.0"},
       {"variant: skua\nversion: 1.4.0+build1\n",
        "No translator exists for variant skua with version 1.4.0+build1"},
-      {"variant: skua\nversion: 01.4.0\n", "translating variant skua version 1.4.0 is not supported yet"},
-      {"variant: skua\nversion: 1.4.0\nextra: [1, 2]\n",
-       "translating variant skua version 1.4.0 is not supported yet"},
       // Below the top level nothing is the dispatch's concern.
       {"version: 1.4.0\nstorage:\n  a: 1\n  a: 2\n", kMissing},
       {"variant: nope\nversion: 1.4.0\nfoo:\n  ? [a]\n  : 1\n",
@@ -52,6 +49,15 @@ TEST(DispatchTest, HeaderErrors) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(ErrorOf(c.input), c.want);
   }
+}
+
+// The key is built from the version's normal form; keys other than the
+// header are the variant's business (here, an unused key).
+TEST(DispatchTest, NormalFormFindsTheTranslator) {
+  common::BytesResult r = TranslateBytes("variant: skua\nversion: 01.4.0\nextra: [1, 2]\n", {});
+  ASSERT_FALSE(r.error) << r.error->text;
+  EXPECT_EQ(r.output, R"({"plinth":{"version":"3.3.0"}})");
+  EXPECT_EQ(r.report.String(), "warning at $.extra, line 3 col 1: Unused key extra\n");
 }
 
 TEST(RegistryTest, TenKeysInRegistrationOrder) {

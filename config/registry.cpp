@@ -2,6 +2,7 @@
 
 #include "config/albatross/v4_10_exp/albatross.hpp"
 #include "config/config.hpp"
+#include "config/skua/v1_4/skua.hpp"
 #include "config/skua/v1_5_exp/skua.hpp"
 
 namespace sorrel::config {
@@ -30,7 +31,7 @@ void RegisterAll() {
       {"skua", "1.1.0", {}},
       {"skua", "1.2.0", {}},
       {"skua", "1.3.0", {}},
-      {"skua", "1.4.0", {}},
+      {"skua", "1.4.0", skua::v1_4::ToPlinth3_3Bytes},
       {"skua", "1.5.0-experimental", skua::v1_5_exp::ToPlinth3_4Bytes},
       {"albatross", "4.8.0", {}},
       {"albatross", "4.9.0", {}},
