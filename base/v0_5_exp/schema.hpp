@@ -250,7 +250,22 @@ struct Disk {
 SORREL_DESCRIBE(Disk, SORREL_YAML(Device, "device"), SORREL_YAML(Partitions, "partitions"),
                 SORREL_YAML(WipeTable, "wipe_table"))
 
-struct Filesystem {
+// What a filesystem that asks for a generated unit must give, before its
+// fields are read for the unit: a format, and a mount point unless swap
+// units exist (`swapUnits`) and the format is swap. Nothing when it asks
+// for none.
+Report CheckMountUnitFields(const std::optional<bool>& withMountUnit,
+                            const std::optional<std::string>& format,
+                            const std::optional<std::string>& path, bool swapUnits,
+                            const ContextPath& at);
+
+// The filesystem of every version that has `with_mount_unit`. The versions
+// differ only in the units it can ask for: since 0.4 a swap filesystem gets
+// a swap unit; before, every unit was a mount unit.
+template <bool SwapUnits>
+struct FilesystemOf {
+  static constexpr bool kSwapUnits = SwapUnits;
+
   std::string Device;
   std::optional<std::string> Format;
   std::optional<std::string> Label;
@@ -261,15 +276,26 @@ struct Filesystem {
   std::optional<bool> WipeFilesystem;
   std::optional<bool> WithMountUnit;  // a generated unit mounts it (or enables the swap)
 
-  // What a generated unit needs: a format, and a mount point unless swap.
-  Report Validate(const ContextPath& path) const;
-  SORREL_RECORD(Filesystem);
+  Report Validate(const ContextPath& path) const {
+    return CheckMountUnitFields(WithMountUnit, Format, Path, kSwapUnits, path);
+  }
+  SORREL_RECORD(FilesystemOf);
 };
-SORREL_DESCRIBE(Filesystem, SORREL_YAML(Device, "device"), SORREL_YAML(Format, "format"),
-                SORREL_YAML(Label, "label"), SORREL_YAML(MountOptions, "mount_options"),
-                SORREL_YAML(Options, "options"), SORREL_YAML(Path, "path"),
-                SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeFilesystem, "wipe_filesystem"),
-                SORREL_YAML(WithMountUnit, "with_mount_unit", record::kAutoSkip))
+// Its kind is "Filesystem" in every version, paired with the output's.
+template <bool SwapUnits>
+inline const record::RecordDesc& FilesystemOf<SwapUnits>::Describe() {
+  using Self = FilesystemOf;
+  static const record::RecordDesc desc = record::MakeRecord<Self>(
+      "Filesystem",
+      {SORREL_YAML(Device, "device"), SORREL_YAML(Format, "format"), SORREL_YAML(Label, "label"),
+       SORREL_YAML(MountOptions, "mount_options"), SORREL_YAML(Options, "options"),
+       SORREL_YAML(Path, "path"), SORREL_YAML(UUID, "uuid"),
+       SORREL_YAML(WipeFilesystem, "wipe_filesystem"),
+       SORREL_YAML(WithMountUnit, "with_mount_unit", record::kAutoSkip)});
+  return desc;
+}
+
+using Filesystem = FilesystemOf<true>;
 
 struct ClevisCustom {
   std::optional<std::string> Config;

@@ -15,13 +15,28 @@ Report Resource::Validate(const ContextPath& path) const {
   return r;
 }
 
-Report Filesystem::Validate(const ContextPath& path) const {
+Report CheckMountUnitFields(const std::optional<bool>& withMountUnit,
+                            const std::optional<std::string>& format,
+                            const std::optional<std::string>& path, bool swapUnits,
+                            const ContextPath& at) {
   Report r;
-  if (!WithMountUnit.value_or(false)) return r;
-  if (Format.value_or("").empty()) {
-    r.AddOnError(path.Append("format"), Error(config::common::ErrMountUnitFormatMissing));
-  } else if (*Format != "swap" && Path.value_or("").empty()) {
-    r.AddOnError(path.Append("path"), Error(config::common::ErrMountUnitPathMissing));
+  if (!withMountUnit.value_or(false)) return r;
+  const bool noFormat = format.value_or("").empty();
+  const bool noPath = path.value_or("").empty();
+  if (swapUnits) {
+    // The format decides what the unit needs, so nothing else is asked
+    // without it.
+    if (noFormat) {
+      r.AddOnError(at.Append("format"), Error(config::common::ErrMountUnitFormatMissing));
+    } else if (*format != "swap" && noPath) {
+      r.AddOnError(at.Append("path"), Error(config::common::ErrMountUnitPathMissing));
+    }
+  } else {
+    // Every unit mounts, so each field is needed whatever the other holds.
+    if (noPath) r.AddOnError(at.Append("path"), Error(config::common::ErrMountUnitPathMissing));
+    if (noFormat) {
+      r.AddOnError(at.Append("format"), Error(config::common::ErrMountUnitFormatMissing));
+    }
   }
   return r;
 }

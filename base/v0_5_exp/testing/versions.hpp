@@ -1,5 +1,6 @@
-// Test help for the base versions: a document read as one version's config,
-// then its source findings, or its translation by the version's translator
+// Test help for the base versions: a document read as one version's config
+// (strictly, to tell the keys it does not know), then its source findings,
+// or its translation by the version's translator
 // (the output as JSON, the findings as text); and the version's whole schema
 // against its golden dump.
 //
@@ -24,6 +25,17 @@
 #include "record/testing/schema_dump.hpp"
 
 namespace sorrel::base::testing {
+
+// The error of a strict reading: a key the version does not know fails it,
+// where a lenient one passes it over. "" when the document reads.
+template <typename Config>
+std::string StrictDecodeError(std::string_view yaml) {
+  Config c;
+  auto doc = context::yaml::Document::Load(yaml);
+  if (!doc.ok()) return doc.error().text;
+  Status s = decode::Decode(*doc, c, {.strict = true});
+  return s ? s->text : "";
+}
 
 // The findings of the source checks, as the pipeline's walk makes them.
 template <typename Config>
@@ -58,11 +70,17 @@ Translated<Out> TranslateYAML(
   return t;
 }
 
-// Every record reachable from the root against testdata/schema.txt of the
-// test's folder; SORREL_UPDATE_GOLDEN=1 rewrites the file.
+// Every record reachable from the root, and what the version's generated
+// units can be, against testdata/schema.txt of the test's folder;
+// SORREL_UPDATE_GOLDEN=1 rewrites the file.
 template <typename Config>
 void ExpectSchemaMatchesGolden() {
-  const std::string dump = record::testing::DumpSchema(*record::TypeOf<Config>());
+  std::string dump = record::testing::DumpSchema(*record::TypeOf<Config>());
+  using Filesystem = typename decltype(decltype(Config::Storage)::Filesystems)::value_type;
+  if constexpr (requires { Filesystem::kSwapUnits; }) {
+    dump += std::string("units of with_mount_unit: ") +
+            (Filesystem::kSwapUnits ? "mount and swap" : "mount") + "\n";
+  }
   EXPECT_EQ(dump, record::testing::Golden(std::string(SORREL_TESTDATA) + "/schema.txt", dump));
 }
 
