@@ -14,6 +14,10 @@ namespace internal {
 std::string_view KeyBeforeComma(std::string_view spec) { return spec.substr(0, spec.find(',')); }
 
 std::string_view ShortName(std::string_view written) {
+  // A record written once for several versions is a template; its kind is
+  // named without the arguments ("Storage<Records>" is a Storage), which
+  // may hold "::" of their own.
+  if (auto open = written.find('<'); open != std::string_view::npos) written = written.substr(0, open);
   if (auto pos = written.rfind("::"); pos != std::string_view::npos)
     written = written.substr(pos + 2);
   while (!written.empty() && written.front() == ' ') written.remove_prefix(1);

@@ -28,6 +28,8 @@ inline std::string NamespaceOf(const RecordDesc& d) {
   char* name = abi::__cxa_demangle(d.type->name(), nullptr, nullptr, &status);
   std::string full = status == 0 && name ? name : d.type->name();
   std::free(name);
+  // The arguments of a templated record name other namespaces.
+  full = full.substr(0, full.find('<'));
   auto pos = full.rfind("::");
   return pos == std::string::npos ? "" : full.substr(0, pos);
 }

@@ -2,7 +2,6 @@
 
 #include "plinth/config/util/url_check.hpp"
 #include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
-#include "plinth/config/v3_4_experimental/types/storage_checks.hpp"
 
 namespace sorrel::plinth::v3_0 {
 
@@ -46,10 +45,6 @@ Report File::Validate(const ContextPath& path) const {
 Report Filesystem::Validate(const ContextPath& path, const util::Rules& rules) const {
   return checks::validateFilesystem(path, checks::FilesystemFactsOf(*this),
                                     rules.FilesystemFormats);
-}
-
-Report Storage::Validate(const ContextPath& path, const util::Rules& rules) const {
-  return checks::ValidateStorage(path, *this, rules);
 }
 
 }  // namespace sorrel::plinth::v3_0

@@ -132,32 +132,16 @@ SORREL_DESCRIBE(Filesystem, SORREL_JSON(Device, "device"), SORREL_JSON(Format, "
                 SORREL_JSON(Path, "path,omitempty"), SORREL_JSON(UUID, "uuid,omitempty"),
                 SORREL_JSON(WipeFilesystem, "wipeFilesystem,omitempty"))
 
-struct Storage {
-  record::List<v3_0::Directory> Directories;
-  record::List<v3_0::Disk> Disks;
-  record::List<v3_0::File> Files;
-  record::List<v3_0::Filesystem> Filesystems;
-  record::List<v3_0::Link> Links;
-  record::List<v3_0::Raid> Raid;
-
-  const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }
-  Report Validate(const ContextPath& path, const util::Rules& rules) const;
-  SORREL_RECORD(Storage);
+struct StorageKinds : v3_1::StorageKinds {
+  using File = v3_0::File;
+  using Filesystem = v3_0::Filesystem;
 };
-SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),
-                SORREL_JSON(Disks, "disks,omitempty"), SORREL_JSON(Files, "files,omitempty"),
-                SORREL_JSON(Filesystems, "filesystems,omitempty"),
-                SORREL_JSON(Links, "links,omitempty"), SORREL_JSON(Raid, "raid,omitempty"))
+using Storage = v3_1::form::Storage<StorageKinds>;
 
-struct Config {
-  v3_0::Plinth Plinth;  // always written, even when empty
-  v3_0::Passwd Passwd;
-  v3_0::Storage Storage;
-  v3_0::Systemd Systemd;
-  SORREL_RECORD(Config);
+struct Sections : v3_1::Sections {
+  using Plinth = v3_0::Plinth;
+  using Storage = v3_0::Storage;
 };
-SORREL_DESCRIBE(Config, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Passwd, "passwd,omitempty"),
-                SORREL_JSON(Storage, "storage,omitempty"),
-                SORREL_JSON(Systemd, "systemd,omitempty"))
+using Config = v3_2::form::Config<Sections>;
 
 }  // namespace sorrel::plinth::v3_0

@@ -1,7 +1,6 @@
 #include "plinth/config/v3_1/types/config.hpp"
 
 #include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
-#include "plinth/config/v3_4_experimental/types/storage_checks.hpp"
 
 namespace sorrel::plinth::v3_1 {
 
@@ -21,10 +20,6 @@ Report Partition::Validate(const ContextPath& path) const {
 
 Report Disk::Validate(const ContextPath& path) const {
   return checks::validateDisk(path, Device, checks::PartitionTableFacts(Partitions));
-}
-
-Report Storage::Validate(const ContextPath& path, const util::Rules& rules) const {
-  return checks::ValidateStorage(path, *this, rules);
 }
 
 }  // namespace sorrel::plinth::v3_1

@@ -106,32 +106,42 @@ struct Passwd {
 SORREL_DESCRIBE(Passwd, SORREL_JSON(Groups, "groups,omitempty"),
                 SORREL_JSON(Users, "users,omitempty"))
 
+namespace form {
+
+// The storage section of the versions without encrypted volumes, over the
+// record kinds `V` names (its Directory, Disk, File, Filesystem, Link and Raid).
+template <typename V>
 struct Storage {
-  record::List<v3_1::Directory> Directories;
-  record::List<v3_1::Disk> Disks;
-  record::List<v3_1::File> Files;
-  record::List<v3_1::Filesystem> Filesystems;
-  record::List<v3_1::Link> Links;
-  record::List<v3_1::Raid> Raid;
+  record::List<typename V::Directory> Directories;
+  record::List<typename V::Disk> Disks;
+  record::List<typename V::File> Files;
+  record::List<typename V::Filesystem> Filesystems;
+  record::List<typename V::Link> Links;
+  record::List<typename V::Raid> Raid;
 
   const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }
-  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  Report Validate(const ContextPath& path, const util::Rules& rules) const {
+    return v3_4_experimental::ValidateStorage(path, *this, rules);
+  }
   SORREL_RECORD(Storage);
 };
-SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),
+template <typename V>
+SORREL_DESCRIBE(Storage<V>, SORREL_JSON(Directories, "directories,omitempty"),
                 SORREL_JSON(Disks, "disks,omitempty"), SORREL_JSON(Files, "files,omitempty"),
                 SORREL_JSON(Filesystems, "filesystems,omitempty"),
                 SORREL_JSON(Links, "links,omitempty"), SORREL_JSON(Raid, "raid,omitempty"))
 
-struct Config {
-  v3_1::Plinth Plinth;  // always written, even when empty
-  v3_1::Passwd Passwd;
-  v3_1::Storage Storage;
-  v3_1::Systemd Systemd;
-  SORREL_RECORD(Config);
+}  // namespace form
+
+struct StorageKinds : v3_2::StorageKinds {
+  using Disk = v3_1::Disk;
 };
-SORREL_DESCRIBE(Config, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Passwd, "passwd,omitempty"),
-                SORREL_JSON(Storage, "storage,omitempty"),
-                SORREL_JSON(Systemd, "systemd,omitempty"))
+using Storage = form::Storage<StorageKinds>;
+
+struct Sections : v3_2::Sections {
+  using Passwd = v3_1::Passwd;
+  using Storage = v3_1::Storage;
+};
+using Config = v3_2::form::Config<Sections>;
 
 }  // namespace sorrel::plinth::v3_1

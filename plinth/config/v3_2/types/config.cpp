@@ -1,7 +1,6 @@
 #include "plinth/config/v3_2/types/config.hpp"
 
 #include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
-#include "plinth/config/v3_4_experimental/types/storage_checks.hpp"
 
 namespace sorrel::plinth::v3_2 {
 
@@ -34,10 +33,6 @@ Report Link::Validate(const ContextPath& path) const {
 
 Report Raid::Validate(const ContextPath& path) const {
   return checks::validateRaid(path, std::string_view(Level), Spares, !Devices.empty());
-}
-
-Report Storage::Validate(const ContextPath& path, const util::Rules& rules) const {
-  return checks::ValidateStorage(path, *this, rules);
 }
 
 }  // namespace sorrel::plinth::v3_2

@@ -100,34 +100,38 @@ SORREL_DESCRIBE(Raid, SORREL_JSON(Devices, "devices"), SORREL_JSON(Level, "level
                 SORREL_JSON(Name, "name"), SORREL_JSON(Options, "options,omitempty"),
                 SORREL_JSON(Spares, "spares,omitempty"))
 
-struct Storage {
-  record::List<v3_2::Directory> Directories;
-  record::List<v3_2::Disk> Disks;
-  record::List<v3_2::File> Files;
-  record::List<v3_2::Filesystem> Filesystems;
-  record::List<v3_2::Link> Links;
-  record::List<v3_2::Luks> Luks;
-  record::List<v3_2::Raid> Raid;
-
-  const record::NameMap& MergedKeys() const { return v3_4_experimental::NodeLists(); }
-  Report Validate(const ContextPath& path, const util::Rules& rules) const;
-  SORREL_RECORD(Storage);
+struct StorageKinds : v3_3::StorageKinds {
+  using Link = v3_2::Link;
+  using Luks = v3_2::Luks;
+  using Raid = v3_2::Raid;
 };
-SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),
-                SORREL_JSON(Disks, "disks,omitempty"), SORREL_JSON(Files, "files,omitempty"),
-                SORREL_JSON(Filesystems, "filesystems,omitempty"),
-                SORREL_JSON(Links, "links,omitempty"), SORREL_JSON(Luks, "luks,omitempty"),
-                SORREL_JSON(Raid, "raid,omitempty"))
+using Storage = v3_3::form::Storage<StorageKinds>;
 
+namespace form {
+
+// The root of 3.2.0 and the older versions: the same four sections, of the
+// records `V` names (its Plinth, Passwd, Storage and Systemd).
+template <typename V>
 struct Config {
-  v3_2::Plinth Plinth;  // always written, even when empty
-  v3_2::Passwd Passwd;
-  v3_2::Storage Storage;
-  v3_2::Systemd Systemd;
+  typename V::Plinth Plinth;  // always written, even when empty
+  typename V::Passwd Passwd;
+  typename V::Storage Storage;
+  typename V::Systemd Systemd;
   SORREL_RECORD(Config);
 };
-SORREL_DESCRIBE(Config, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Passwd, "passwd,omitempty"),
+template <typename V>
+SORREL_DESCRIBE(Config<V>, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Passwd, "passwd,omitempty"),
                 SORREL_JSON(Storage, "storage,omitempty"),
                 SORREL_JSON(Systemd, "systemd,omitempty"))
+
+}  // namespace form
+
+struct Sections {
+  using Plinth = v3_2::Plinth;
+  using Passwd = v3_2::Passwd;
+  using Storage = v3_2::Storage;
+  using Systemd = v3_2::Systemd;
+};
+using Config = form::Config<Sections>;
 
 }  // namespace sorrel::plinth::v3_2

@@ -148,8 +148,4 @@ Report ValidateNodesAndLinks(const ContextPath& path, std::span<const std::strin
   return r;
 }
 
-Report Storage::Validate(const ContextPath& path, const util::Rules& rules) const {
-  return ValidateStorage(path, *this, rules);
-}
-
 }  // namespace sorrel::plinth::v3_4_experimental
