@@ -1,7 +1,13 @@
 #include "config/registry.hpp"
 
 #include "config/albatross/v4_10_exp/albatross.hpp"
+#include "config/albatross/v4_8/albatross.hpp"
+#include "config/albatross/v4_9/albatross.hpp"
 #include "config/config.hpp"
+#include "config/heron/v0_1/heron.hpp"
+#include "config/skua/v1_1/skua.hpp"
+#include "config/skua/v1_2/skua.hpp"
+#include "config/skua/v1_3/skua.hpp"
 #include "config/skua/v1_4/skua.hpp"
 #include "config/skua/v1_5_exp/skua.hpp"
 
@@ -28,15 +34,15 @@ void RegisterAll() {
   };
   const Entry entries[] = {
       {"skua", "1.0.0", {}},
-      {"skua", "1.1.0", {}},
-      {"skua", "1.2.0", {}},
-      {"skua", "1.3.0", {}},
+      {"skua", "1.1.0", skua::v1_1::ToPlinth3_1Bytes},
+      {"skua", "1.2.0", skua::v1_2::ToPlinth3_2Bytes},
+      {"skua", "1.3.0", skua::v1_3::ToPlinth3_2Bytes},
       {"skua", "1.4.0", skua::v1_4::ToPlinth3_3Bytes},
       {"skua", "1.5.0-experimental", skua::v1_5_exp::ToPlinth3_4Bytes},
-      {"albatross", "4.8.0", {}},
-      {"albatross", "4.9.0", {}},
+      {"albatross", "4.8.0", albatross::v4_8::ToConfigBytes},
+      {"albatross", "4.9.0", albatross::v4_9::ToConfigBytes},
       {"albatross", "4.10.0-experimental", albatross::v4_10_exp::ToConfigBytes},
-      {"heron", "0.1.0", {}},
+      {"heron", "0.1.0", heron::v0_1::ToPlinth3_2Bytes},
   };
   for (const Entry& e : entries) {
     RegisterTranslator(e.variant, e.version,

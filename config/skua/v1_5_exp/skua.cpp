@@ -6,7 +6,8 @@ namespace sorrel::config::skua::v1_5_exp {
 
 using Out = plinth::v3_4_experimental::Config;
 
-util::Unvalidated<Out> Config::ToPlinth3_4Unvalidated(const common::TranslateOptions& options) const {
+util::Unvalidated<Out> Config::ToPlinth3_4Unvalidated(
+    const common::TranslateOptions& options) const {
   return WithBootDevice(base::v0_5_exp::Config::ToPlinth3_4Unvalidated(options), BootDevice,
                         options);
 }
