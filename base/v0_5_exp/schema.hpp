@@ -250,6 +250,10 @@ struct Disk {
 SORREL_DESCRIBE(Disk, SORREL_YAML(Device, "device"), SORREL_YAML(Partitions, "partitions"),
                 SORREL_YAML(WipeTable, "wipe_table"))
 
+// The warning for a node's mode that reads as decimal but was meant as
+// octal, at the record's `mode`.
+Report CheckMode(const std::optional<int64_t>& mode, bool directory, const ContextPath& path);
+
 // What a filesystem that asks for a generated unit must give, before its
 // fields are read for the unit: a format, and a mount point unless swap
 // units exist (`swapUnits`) and the format is swap. Nothing when it asks

@@ -41,8 +41,6 @@ Report CheckMountUnitFields(const std::optional<bool>& withMountUnit,
   return r;
 }
 
-namespace {
-
 Report CheckMode(const std::optional<int64_t>& mode, bool directory, const ContextPath& path) {
   Report r;
   if (mode) {
@@ -50,8 +48,6 @@ Report CheckMode(const std::optional<int64_t>& mode, bool directory, const Conte
   }
   return r;
 }
-
-}  // namespace
 
 Report File::Validate(const ContextPath& path) const { return CheckMode(Mode, false, path); }
 
