@@ -73,6 +73,38 @@ TEST(RegistryTest, TenKeysInRegistrationOrder) {
             "No translator exists for variant heron with version 4.10.0-experimental");
 }
 
+// Each key reaches a translator of its own spec version; the cluster
+// versions in raw mode, where that config is the whole output.
+TEST(RegistryTest, EveryKeyTranslates) {
+  struct Case {
+    const char* key;
+    const char* spec;
+  } cases[] = {
+      {"skua 1.0.0", "3.0.0"},
+      {"skua 1.1.0", "3.1.0"},
+      {"skua 1.2.0", "3.2.0"},
+      {"skua 1.3.0", "3.2.0"},
+      {"skua 1.4.0", "3.3.0"},
+      {"skua 1.5.0-experimental", "3.4.0-experimental"},
+      {"albatross 4.8.0", "3.2.0"},
+      {"albatross 4.9.0", "3.2.0"},
+      {"albatross 4.10.0-experimental", "3.4.0-experimental"},
+      {"heron 0.1.0", "3.2.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string key = c.key;
+    const std::string doc =
+        "variant: " + key.substr(0, key.find(' ')) + "\nversion: " + key.substr(key.find(' ') + 1) +
+        "\nmetadata: {name: a, labels: {machineconfig.sorrel.dev/role: worker}}\n";
+    common::TranslateBytesOptions options;
+    options.Raw = true;
+    common::BytesResult r = TranslateBytes(doc, options);
+    ASSERT_FALSE(r.error) << r.error->text;
+    EXPECT_EQ(r.output, "{\"plinth\":{\"version\":\"" + std::string(c.spec) + "\"}}");
+  }
+}
+
 TEST(RegistryDeathTest, ReregisteringPanics) {
   RegisteredKeys();  // fill first
   EXPECT_EXIT(RegisterTranslator("skua", "1.0.0", nullptr), ::testing::ExitedWithCode(2),

@@ -5,6 +5,7 @@
 #include "config/albatross/v4_9/albatross.hpp"
 #include "config/config.hpp"
 #include "config/heron/v0_1/heron.hpp"
+#include "config/skua/v1_0/skua.hpp"
 #include "config/skua/v1_1/skua.hpp"
 #include "config/skua/v1_2/skua.hpp"
 #include "config/skua/v1_3/skua.hpp"
@@ -13,27 +14,14 @@
 
 namespace sorrel::config {
 
-namespace {
-
-// Stands in for a variant version whose translator is not part of this build
-// yet: the dispatch finds it, and the translation fails with a plain error.
-common::VariantTranslator NotYetTranslatable(std::string variant, std::string version) {
-  return [variant, version](const common::Source&, const common::TranslateBytesOptions&) {
-    return common::BytesResult{
-        "", {}, Error("translating variant " + variant + " version " + version + " is not supported yet")};
-  };
-}
-
-}  // namespace
-
 void RegisterAll() {
   struct Entry {
     const char* variant;
     const char* version;
-    common::VariantTranslator translator;  // empty: not part of this build yet
+    common::VariantTranslator translator;
   };
   const Entry entries[] = {
-      {"skua", "1.0.0", {}},
+      {"skua", "1.0.0", skua::v1_0::ToPlinth3_0Bytes},
       {"skua", "1.1.0", skua::v1_1::ToPlinth3_1Bytes},
       {"skua", "1.2.0", skua::v1_2::ToPlinth3_2Bytes},
       {"skua", "1.3.0", skua::v1_3::ToPlinth3_2Bytes},
@@ -44,10 +32,7 @@ void RegisterAll() {
       {"albatross", "4.10.0-experimental", albatross::v4_10_exp::ToConfigBytes},
       {"heron", "0.1.0", heron::v0_1::ToPlinth3_2Bytes},
   };
-  for (const Entry& e : entries) {
-    RegisterTranslator(e.variant, e.version,
-                       e.translator ? e.translator : NotYetTranslatable(e.variant, e.version));
-  }
+  for (const Entry& e : entries) RegisterTranslator(e.variant, e.version, e.translator);
 }
 
 }  // namespace sorrel::config

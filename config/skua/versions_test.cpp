@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/skua/v1_0/skua.hpp"
 #include "config/skua/v1_1/skua.hpp"
 #include "config/skua/v1_2/skua.hpp"
 #include "config/skua/v1_3/skua.hpp"
@@ -90,7 +91,8 @@ TEST(SkuaVersions, GeneratedFindingsAtTheirEntry) {
 // Versions without a boot device leave the section alone: an unused key,
 // and no storage.
 TEST(SkuaVersions, NoBootDeviceBefore1_3) {
-  for (const Version& v : {Version{"1.1.0", "3.1.0", v1_1::ToPlinth3_1Bytes},
+  for (const Version& v : {Version{"1.0.0", "3.0.0", v1_0::ToPlinth3_0Bytes},
+                           Version{"1.1.0", "3.1.0", v1_1::ToPlinth3_1Bytes},
                            Version{"1.2.0", "3.2.0", v1_2::ToPlinth3_2Bytes}}) {
     SCOPED_TRACE(v.text);
     const common::BytesResult r = Translate(
