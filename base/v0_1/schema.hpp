@@ -21,24 +21,11 @@
 namespace sorrel::base::v0_1 {
 
 namespace newer = v0_2;
-using context::ContextPath;
-using context::Report;
 
-using newer::Directory;
-using newer::Disk;
-using newer::Dropin;
-using newer::Link;
-using newer::NodeGroup;
-using newer::NodeUser;
-using newer::Partition;
-using newer::Passwd;
-using newer::PasswdGroup;
-using newer::PasswdUser;
-using newer::Raid;
-using newer::Systemd;
-using newer::Timeouts;
-using newer::Unit;
-using newer::Verification;
+// Records not declared here are 0.2's, brought in whole; there is no
+// `Resource`, `HTTPHeader`, `HTTPHeaders`, `Proxy` or `Tree` in this
+// version.
+using namespace v0_2;
 
 SORREL_NAMED_STRING(FilesystemOption);
 
@@ -75,27 +62,12 @@ SORREL_DESCRIBE(FileContents, SORREL_YAML(Compression, "compression"),
                 SORREL_YAML(Source, "source"), SORREL_YAML(Inline, "inline"),
                 SORREL_YAML(Verification, "verification"))
 
-struct PlinthConfig {
-  record::List<ConfigReference> Merge;
-  ConfigReference Replace;
-  SORREL_RECORD(PlinthConfig);
-};
-SORREL_DESCRIBE(PlinthConfig, SORREL_YAML(Merge, "merge"), SORREL_YAML(Replace, "replace"))
-
-struct TLS {
-  record::List<CaReference> CertificateAuthorities;
-  SORREL_RECORD(TLS);
-};
-SORREL_DESCRIBE(TLS, SORREL_YAML(CertificateAuthorities, "certificate_authorities"))
-
-struct Security {
-  v0_1::TLS TLS;
-  SORREL_RECORD(Security);
-};
-SORREL_DESCRIBE(Security, SORREL_YAML(TLS, "tls"))
+using PlinthConfig = v0_5_exp::form::PlinthConfig<ConfigReference>;
+using TLS = v0_5_exp::form::TLS<CaReference>;
+using Security = v0_5_exp::form::Security<CaReference>;
 
 struct Plinth {
-  PlinthConfig Config;
+  v0_1::PlinthConfig Config;
   v0_1::Security Security;
   v0_1::Timeouts Timeouts;
   SORREL_RECORD(Plinth);
@@ -103,22 +75,7 @@ struct Plinth {
 SORREL_DESCRIBE(Plinth, SORREL_YAML(Config, "config"), SORREL_YAML(Security, "security"),
                 SORREL_YAML(Timeouts, "timeouts"))
 
-struct File {
-  NodeGroup Group;
-  std::optional<bool> Overwrite;
-  std::string Path;
-  NodeUser User;
-  record::List<FileContents> Append;
-  FileContents Contents;
-  std::optional<int64_t> Mode;
-
-  // Warns about a mode that reads as decimal but was meant as octal.
-  Report Validate(const ContextPath& path) const;
-  SORREL_RECORD(File);
-};
-SORREL_DESCRIBE(File, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
-                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Append, "append"),
-                SORREL_YAML(Contents, "contents"), SORREL_YAML(Mode, "mode"))
+using File = v0_5_exp::form::File<FileContents>;
 
 struct Filesystem {
   std::string Device;
@@ -136,11 +93,11 @@ SORREL_DESCRIBE(Filesystem, SORREL_YAML(Device, "device"), SORREL_YAML(Format, "
                 SORREL_YAML(WipeFilesystem, "wipe_filesystem"))
 
 struct Storage {
-  record::List<Directory> Directories;
-  record::List<Disk> Disks;
+  record::List<v0_1::Directory> Directories;
+  record::List<v0_1::Disk> Disks;
   record::List<v0_1::File> Files;
   record::List<v0_1::Filesystem> Filesystems;
-  record::List<Link> Links;
+  record::List<v0_1::Link> Links;
   record::List<v0_1::Raid> Raid;
   SORREL_RECORD(Storage);
 };
@@ -148,20 +105,16 @@ SORREL_DESCRIBE(Storage, SORREL_YAML(Directories, "directories"), SORREL_YAML(Di
                 SORREL_YAML(Files, "files"), SORREL_YAML(Filesystems, "filesystems"),
                 SORREL_YAML(Links, "links"), SORREL_YAML(Raid, "raid"))
 
-struct Config {
-  std::string Version;  // the variant's version, read by the dispatch
-  std::string Variant;
-  v0_1::Plinth Plinth;
-  v0_1::Passwd Passwd;
-  v0_1::Storage Storage;
-  v0_1::Systemd Systemd;
+struct Sections : v0_2::Sections {
+  using Plinth = v0_1::Plinth;
+  using Storage = v0_1::Storage;
+};
 
+struct Config : v0_3::form::Config<Sections> {
   config::util::Unvalidated<plinth::v3_0::Config> ToPlinth3_0Unvalidated(
       const config::common::TranslateOptions& options) const;
   SORREL_RECORD(Config);
 };
-SORREL_DESCRIBE(Config, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"),
-                SORREL_YAML(Plinth, "plinth"), SORREL_YAML(Passwd, "passwd"),
-                SORREL_YAML(Storage, "storage"), SORREL_YAML(Systemd, "systemd"))
+SORREL_DESCRIBE(Config, SORREL_EMBED(v0_3::form::Config<Sections>))
 
 }  // namespace sorrel::base::v0_1

@@ -11,8 +11,4 @@ Report FileContents::Validate(const ContextPath& path) const {
   return r;
 }
 
-Report File::Validate(const ContextPath& path) const {
-  return v0_5_exp::CheckMode(Mode, false, path);
-}
-
 }  // namespace sorrel::base::v0_1

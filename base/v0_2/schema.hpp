@@ -20,30 +20,10 @@
 namespace sorrel::base::v0_2 {
 
 namespace newer = v0_3;
-using context::ContextPath;
-using context::Report;
 
-using newer::Directory;
-using newer::Dropin;
-using newer::File;
-using newer::Filesystem;
-using newer::HTTPHeader;
-using newer::HTTPHeaders;
-using newer::Link;
-using newer::NodeGroup;
-using newer::NodeUser;
-using newer::Plinth;
-using newer::PlinthConfig;
-using newer::Proxy;
-using newer::Raid;
-using newer::Resource;
-using newer::Security;
-using newer::Systemd;
-using newer::Timeouts;
-using newer::TLS;
-using newer::Tree;
-using newer::Unit;
-using newer::Verification;
+// Records not declared here are 0.3's, brought in whole; there are no
+// encrypted volumes (`Luks`, `Clevis`, `Custom`, `Tang`) in this version.
+using namespace v0_3;
 
 struct Partition {
   std::optional<std::string> GUID;
@@ -114,13 +94,13 @@ struct Passwd {
 SORREL_DESCRIBE(Passwd, SORREL_YAML(Groups, "groups"), SORREL_YAML(Users, "users"))
 
 struct Storage {
-  record::List<Directory> Directories;
+  record::List<v0_2::Directory> Directories;
   record::List<v0_2::Disk> Disks;
-  record::List<File> Files;
-  record::List<Filesystem> Filesystems;
-  record::List<Link> Links;
+  record::List<v0_2::File> Files;
+  record::List<v0_2::Filesystem> Filesystems;
+  record::List<v0_2::Link> Links;
   record::List<v0_2::Raid> Raid;
-  record::List<Tree> Trees;  // expanded into files and links by the translator
+  record::List<v0_2::Tree> Trees;  // expanded into files and links by the translator
   SORREL_RECORD(Storage);
 };
 SORREL_DESCRIBE(Storage, SORREL_YAML(Directories, "directories"), SORREL_YAML(Disks, "disks"),
@@ -128,20 +108,16 @@ SORREL_DESCRIBE(Storage, SORREL_YAML(Directories, "directories"), SORREL_YAML(Di
                 SORREL_YAML(Links, "links"), SORREL_YAML(Raid, "raid"),
                 SORREL_YAML(Trees, "trees", record::kAutoSkip))
 
-struct Config {
-  std::string Version;  // the variant's version, read by the dispatch
-  std::string Variant;
-  v0_2::Plinth Plinth;
-  v0_2::Passwd Passwd;
-  v0_2::Storage Storage;
-  v0_2::Systemd Systemd;
+struct Sections : v0_3::Sections {
+  using Passwd = v0_2::Passwd;
+  using Storage = v0_2::Storage;
+};
 
+struct Config : v0_3::form::Config<Sections> {
   config::util::Unvalidated<plinth::v3_1::Config> ToPlinth3_1Unvalidated(
       const config::common::TranslateOptions& options) const;
   SORREL_RECORD(Config);
 };
-SORREL_DESCRIBE(Config, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"),
-                SORREL_YAML(Plinth, "plinth"), SORREL_YAML(Passwd, "passwd"),
-                SORREL_YAML(Storage, "storage"), SORREL_YAML(Systemd, "systemd"))
+SORREL_DESCRIBE(Config, SORREL_EMBED(v0_3::form::Config<Sections>))
 
 }  // namespace sorrel::base::v0_2

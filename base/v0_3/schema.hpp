@@ -21,37 +21,14 @@
 namespace sorrel::base::v0_3 {
 
 namespace newer = v0_4;
-using context::ContextPath;
-using context::Report;
 
-using newer::Directory;
-using newer::Disk;
-using newer::Dropin;
-using newer::File;
-using newer::HTTPHeader;
-using newer::HTTPHeaders;
-using newer::NodeGroup;
-using newer::NodeUser;
-using newer::Partition;
-using newer::Passwd;
-using newer::PasswdGroup;
-using newer::PasswdUser;
-using newer::Plinth;
-using newer::PlinthConfig;
-using newer::Proxy;
-using newer::Resource;
-using newer::Security;
-using newer::Systemd;
-using newer::Tang;
-using newer::Timeouts;
-using newer::TLS;
-using newer::Tree;
-using newer::Unit;
-using newer::Verification;
+// Records not declared here are 0.4's, brought in whole; there is no
+// `KernelArguments` or `ClevisCustom` in this version.
+using namespace v0_4;
 
 // There are no swap units: a filesystem asking for a unit needs a mount
 // point whatever its format.
-using Filesystem = v0_5_exp::FilesystemOf<false>;
+using Filesystem = v0_5_exp::form::Filesystem<false>;
 
 struct Custom {
   std::string Config;
@@ -62,87 +39,55 @@ struct Custom {
 SORREL_DESCRIBE(Custom, SORREL_YAML(Config, "config"), SORREL_YAML(NeedsNetwork, "needs_network"),
                 SORREL_YAML(Pin, "pin"))
 
-struct Clevis {
-  std::optional<v0_3::Custom> Custom;
-  record::List<v0_3::Tang> Tang;
-  std::optional<int64_t> Threshold;
-  std::optional<bool> Tpm2;
-  SORREL_RECORD(Clevis);
-};
-SORREL_DESCRIBE(Clevis, SORREL_YAML(Custom, "custom"), SORREL_YAML(Tang, "tang"),
-                SORREL_YAML(Threshold, "threshold"), SORREL_YAML(Tpm2, "tpm2"))
+using Clevis = v0_5_exp::form::Clevis<std::optional<Custom>>;
+// Absent clevis settings are not the same as present and empty ones.
+using Luks = v0_5_exp::form::Luks<std::optional<Clevis>>;
+// A link's target and an array's level are required texts.
+using Link = v0_5_exp::form::Link<std::string>;
+using Raid = v0_5_exp::form::Raid<std::string>;
 
-struct Luks {
-  std::optional<v0_3::Clevis> Clevis;  // absent is not the same as present and empty
-  std::optional<std::string> Device;
-  Resource KeyFile;
-  std::optional<std::string> Label;
-  std::string Name;
-  record::List<std::string> Options;
-  std::optional<std::string> UUID;
-  std::optional<bool> WipeVolume;
-  SORREL_RECORD(Luks);
+struct StorageKinds {
+  using Filesystem = v0_3::Filesystem;
+  using Link = v0_3::Link;
+  using Luks = v0_3::Luks;
+  using Raid = v0_3::Raid;
 };
-SORREL_DESCRIBE(Luks, SORREL_YAML(Clevis, "clevis"), SORREL_YAML(Device, "device"),
-                SORREL_YAML(KeyFile, "key_file"), SORREL_YAML(Label, "label"),
-                SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
-                SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeVolume, "wipe_volume"))
+using Storage = v0_5_exp::form::Storage<StorageKinds>;
 
-struct Link {
-  NodeGroup Group;
-  std::optional<bool> Overwrite;
-  std::string Path;
-  NodeUser User;
-  std::optional<bool> Hard;
-  std::string Target;  // empty: open for a tree to fill
-  SORREL_RECORD(Link);
-};
-SORREL_DESCRIBE(Link, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
-                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Hard, "hard"),
-                SORREL_YAML(Target, "target"))
+namespace form {
 
-struct Raid {
-  record::List<std::string> Devices;
-  std::string Level;
-  std::string Name;
-  record::List<std::string> Options;
-  std::optional<int64_t> Spares;
-  SORREL_RECORD(Raid);
-};
-SORREL_DESCRIBE(Raid, SORREL_YAML(Devices, "devices"), SORREL_YAML(Level, "level"),
-                SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
-                SORREL_YAML(Spares, "spares"))
-
-struct Storage {
-  record::List<Directory> Directories;
-  record::List<Disk> Disks;
-  record::List<File> Files;
-  record::List<Filesystem> Filesystems;
-  record::List<v0_3::Link> Links;
-  record::List<v0_3::Luks> Luks;
-  record::List<v0_3::Raid> Raid;
-  record::List<Tree> Trees;  // expanded into files and links by the translator
-  SORREL_RECORD(Storage);
-};
-SORREL_DESCRIBE(Storage, SORREL_YAML(Directories, "directories"), SORREL_YAML(Disks, "disks"),
-                SORREL_YAML(Files, "files"), SORREL_YAML(Filesystems, "filesystems"),
-                SORREL_YAML(Links, "links"), SORREL_YAML(Luks, "luks"), SORREL_YAML(Raid, "raid"),
-                SORREL_YAML(Trees, "trees", record::kAutoSkip))
-
+// The root of 0.3 and the older versions (no kernel arguments), over the
+// sections `V` names (its Plinth, Passwd, Storage and Systemd).
+template <typename V>
 struct Config {
   std::string Version;  // the variant's version, read by the dispatch
   std::string Variant;
-  v0_3::Plinth Plinth;
-  v0_3::Passwd Passwd;
-  v0_3::Storage Storage;
-  v0_3::Systemd Systemd;
+  typename V::Plinth Plinth;
+  typename V::Passwd Passwd;
+  typename V::Storage Storage;
+  typename V::Systemd Systemd;
+  SORREL_RECORD(Config);
+};
+template <typename V>
+SORREL_DESCRIBE(Config<V>, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"),
+                SORREL_YAML(Plinth, "plinth"), SORREL_YAML(Passwd, "passwd"),
+                SORREL_YAML(Storage, "storage"), SORREL_YAML(Systemd, "systemd"))
 
+}  // namespace form
+
+struct Sections {
+  using Plinth = v0_3::Plinth;
+  using Passwd = v0_3::Passwd;
+  using Storage = v0_3::Storage;
+  using Systemd = v0_3::Systemd;
+};
+
+// The root: its sections, and this version's translator.
+struct Config : form::Config<Sections> {
   config::util::Unvalidated<plinth::v3_2::Config> ToPlinth3_2Unvalidated(
       const config::common::TranslateOptions& options) const;
   SORREL_RECORD(Config);
 };
-SORREL_DESCRIBE(Config, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"),
-                SORREL_YAML(Plinth, "plinth"), SORREL_YAML(Passwd, "passwd"),
-                SORREL_YAML(Storage, "storage"), SORREL_YAML(Systemd, "systemd"))
+SORREL_DESCRIBE(Config, SORREL_EMBED(form::Config<Sections>))
 
 }  // namespace sorrel::base::v0_3

@@ -14,41 +14,9 @@
 namespace sorrel::base::v0_4 {
 
 namespace newer = v0_5_exp;
-using context::ContextPath;
-using context::Report;
 
-using newer::Clevis;
-using newer::ClevisCustom;
-using newer::Directory;
-using newer::Disk;
-using newer::Dropin;
-using newer::File;
-using newer::Filesystem;
-using newer::HTTPHeader;
-using newer::HTTPHeaders;
-using newer::KernelArguments;
-using newer::Link;
-using newer::Luks;
-using newer::NodeGroup;
-using newer::NodeUser;
-using newer::Partition;
-using newer::Passwd;
-using newer::PasswdGroup;
-using newer::PasswdUser;
-using newer::Plinth;
-using newer::PlinthConfig;
-using newer::Proxy;
-using newer::Raid;
-using newer::Resource;
-using newer::Security;
-using newer::Storage;
-using newer::Systemd;
-using newer::Tang;
-using newer::Timeouts;
-using newer::TLS;
-using newer::Tree;
-using newer::Unit;
-using newer::Verification;
+// Every record is 0.5-experimental's, brought in whole.
+using namespace v0_5_exp;
 
 // The newer root embedded whole, so its keys stay at the top level of the
 // document; only the translator is this version's.

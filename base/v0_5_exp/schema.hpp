@@ -59,12 +59,45 @@ SORREL_DESCRIBE(Resource, SORREL_YAML(Compression, "compression"),
                 SORREL_YAML(Inline, "inline"), SORREL_YAML(Local, "local"),
                 SORREL_YAML(Verification, "verification"))
 
+// Records written once for several versions, over the kinds of what they
+// hold that change between them; each version instantiates them with its
+// own.
+namespace form {
+
+// Other configs to merge with this one or to replace it, as `Reference`.
+template <typename Reference>
 struct PlinthConfig {
-  record::List<Resource> Merge;
-  Resource Replace;
+  record::List<Reference> Merge;
+  Reference Replace;
   SORREL_RECORD(PlinthConfig);
 };
-SORREL_DESCRIBE(PlinthConfig, SORREL_YAML(Merge, "merge"), SORREL_YAML(Replace, "replace"))
+template <typename Reference>
+SORREL_DESCRIBE(PlinthConfig<Reference>, SORREL_YAML(Merge, "merge"),
+                SORREL_YAML(Replace, "replace"))
+
+// The certificate authorities, as `Reference`.
+template <typename Reference>
+struct TLS {
+  record::List<Reference> CertificateAuthorities;
+  SORREL_RECORD(TLS);
+};
+template <typename Reference>
+SORREL_DESCRIBE(TLS<Reference>,
+                SORREL_YAML(CertificateAuthorities, "certificate_authorities"))
+
+template <typename Reference>
+struct Security {
+  form::TLS<Reference> TLS;
+  SORREL_RECORD(Security);
+};
+template <typename Reference>
+SORREL_DESCRIBE(Security<Reference>, SORREL_YAML(TLS, "tls"))
+
+}  // namespace form
+
+using PlinthConfig = form::PlinthConfig<Resource>;
+using TLS = form::TLS<Resource>;
+using Security = form::Security<Resource>;
 
 struct Proxy {
   std::optional<std::string> HTTPProxy;
@@ -74,18 +107,6 @@ struct Proxy {
 };
 SORREL_DESCRIBE(Proxy, SORREL_YAML(HTTPProxy, "http_proxy"), SORREL_YAML(HTTPSProxy, "https_proxy"),
                 SORREL_YAML(NoProxy, "no_proxy"))
-
-struct TLS {
-  record::List<Resource> CertificateAuthorities;
-  SORREL_RECORD(TLS);
-};
-SORREL_DESCRIBE(TLS, SORREL_YAML(CertificateAuthorities, "certificate_authorities"))
-
-struct Security {
-  v0_5_exp::TLS TLS;
-  SORREL_RECORD(Security);
-};
-SORREL_DESCRIBE(Security, SORREL_YAML(TLS, "tls"))
 
 struct Timeouts {
   std::optional<int64_t> HTTPResponseHeaders;
@@ -177,25 +198,38 @@ struct NodeUser {
 };
 SORREL_DESCRIBE(NodeUser, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
 
+// The warning for a node's mode that reads as decimal but was meant as
+// octal, at the record's `mode`.
+Report CheckMode(const std::optional<int64_t>& mode, bool directory, const ContextPath& path);
+
+namespace form {
+
 // Files, directories and links are flat here; the output splits the same
 // fields into a shared node and a kind-specific part, which is why each has
-// a custom translator.
+// a custom translator. A file's contents are `ContentsKind`.
+template <typename ContentsKind>
 struct File {
   NodeGroup Group;
   std::optional<bool> Overwrite;
   std::string Path;
   NodeUser User;
-  record::List<Resource> Append;
-  Resource Contents;
+  record::List<ContentsKind> Append;
+  ContentsKind Contents;
   std::optional<int64_t> Mode;
 
   // Warns about a mode that reads as decimal but was meant as octal.
-  Report Validate(const ContextPath& path) const;
+  Report Validate(const ContextPath& path) const { return CheckMode(Mode, false, path); }
   SORREL_RECORD(File);
 };
-SORREL_DESCRIBE(File, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
-                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Append, "append"),
+template <typename ContentsKind>
+SORREL_DESCRIBE(File<ContentsKind>, SORREL_YAML(Group, "group"),
+                SORREL_YAML(Overwrite, "overwrite"), SORREL_YAML(Path, "path"),
+                SORREL_YAML(User, "user"), SORREL_YAML(Append, "append"),
                 SORREL_YAML(Contents, "contents"), SORREL_YAML(Mode, "mode"))
+
+}  // namespace form
+
+using File = form::File<Resource>;
 
 struct Directory {
   NodeGroup Group;
@@ -210,18 +244,27 @@ struct Directory {
 SORREL_DESCRIBE(Directory, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
                 SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Mode, "mode"))
 
+namespace form {
+
+// A link whose target is a `TargetKind`: optional since 0.4.
+template <typename TargetKind>
 struct Link {
   NodeGroup Group;
   std::optional<bool> Overwrite;
   std::string Path;
   NodeUser User;
   std::optional<bool> Hard;
-  std::optional<std::string> Target;
+  TargetKind Target;
   SORREL_RECORD(Link);
 };
-SORREL_DESCRIBE(Link, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
+template <typename TargetKind>
+SORREL_DESCRIBE(Link<TargetKind>, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
                 SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Hard, "hard"),
                 SORREL_YAML(Target, "target"))
+
+}  // namespace form
+
+using Link = form::Link<std::optional<std::string>>;
 
 struct Partition {
   std::optional<std::string> GUID;
@@ -250,10 +293,6 @@ struct Disk {
 SORREL_DESCRIBE(Disk, SORREL_YAML(Device, "device"), SORREL_YAML(Partitions, "partitions"),
                 SORREL_YAML(WipeTable, "wipe_table"))
 
-// The warning for a node's mode that reads as decimal but was meant as
-// octal, at the record's `mode`.
-Report CheckMode(const std::optional<int64_t>& mode, bool directory, const ContextPath& path);
-
 // What a filesystem that asks for a generated unit must give, before its
 // fields are read for the unit: a format, and a mount point unless swap
 // units exist (`swapUnits`) and the format is swap. Nothing when it asks
@@ -263,11 +302,13 @@ Report CheckMountUnitFields(const std::optional<bool>& withMountUnit,
                             const std::optional<std::string>& path, bool swapUnits,
                             const ContextPath& at);
 
+namespace form {
+
 // The filesystem of every version that has `with_mount_unit`. The versions
 // differ only in the units it can ask for: since 0.4 a swap filesystem gets
 // a swap unit; before, every unit was a mount unit.
 template <bool SwapUnits>
-struct FilesystemOf {
+struct Filesystem {
   static constexpr bool kSwapUnits = SwapUnits;
 
   std::string Device;
@@ -283,23 +324,18 @@ struct FilesystemOf {
   Report Validate(const ContextPath& path) const {
     return CheckMountUnitFields(WithMountUnit, Format, Path, kSwapUnits, path);
   }
-  SORREL_RECORD(FilesystemOf);
+  SORREL_RECORD(Filesystem);
 };
-// Its kind is "Filesystem" in every version, paired with the output's.
 template <bool SwapUnits>
-inline const record::RecordDesc& FilesystemOf<SwapUnits>::Describe() {
-  using Self = FilesystemOf;
-  static const record::RecordDesc desc = record::MakeRecord<Self>(
-      "Filesystem",
-      {SORREL_YAML(Device, "device"), SORREL_YAML(Format, "format"), SORREL_YAML(Label, "label"),
-       SORREL_YAML(MountOptions, "mount_options"), SORREL_YAML(Options, "options"),
-       SORREL_YAML(Path, "path"), SORREL_YAML(UUID, "uuid"),
-       SORREL_YAML(WipeFilesystem, "wipe_filesystem"),
-       SORREL_YAML(WithMountUnit, "with_mount_unit", record::kAutoSkip)});
-  return desc;
-}
+SORREL_DESCRIBE(Filesystem<SwapUnits>, SORREL_YAML(Device, "device"), SORREL_YAML(Format, "format"),
+                SORREL_YAML(Label, "label"), SORREL_YAML(MountOptions, "mount_options"),
+                SORREL_YAML(Options, "options"), SORREL_YAML(Path, "path"),
+                SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeFilesystem, "wipe_filesystem"),
+                SORREL_YAML(WithMountUnit, "with_mount_unit", record::kAutoSkip))
 
-using Filesystem = FilesystemOf<true>;
+}  // namespace form
+
+using Filesystem = form::Filesystem<true>;
 
 struct ClevisCustom {
   std::optional<std::string> Config;
@@ -317,18 +353,25 @@ struct Tang {
 };
 SORREL_DESCRIBE(Tang, SORREL_YAML(Thumbprint, "thumbprint"), SORREL_YAML(URL, "url"))
 
+namespace form {
+
+// A volume's automatic unlocking, with the custom pin a `CustomKind`.
+template <typename CustomKind>
 struct Clevis {
-  ClevisCustom Custom;
+  CustomKind Custom;
   record::List<v0_5_exp::Tang> Tang;
   std::optional<int64_t> Threshold;
   std::optional<bool> Tpm2;
   SORREL_RECORD(Clevis);
 };
-SORREL_DESCRIBE(Clevis, SORREL_YAML(Custom, "custom"), SORREL_YAML(Tang, "tang"),
+template <typename CustomKind>
+SORREL_DESCRIBE(Clevis<CustomKind>, SORREL_YAML(Custom, "custom"), SORREL_YAML(Tang, "tang"),
                 SORREL_YAML(Threshold, "threshold"), SORREL_YAML(Tpm2, "tpm2"))
 
+// An encrypted volume, unlocked as a `ClevisKind` says.
+template <typename ClevisKind>
 struct Luks {
-  v0_5_exp::Clevis Clevis;
+  ClevisKind Clevis;
   std::optional<std::string> Device;
   Resource KeyFile;
   std::optional<std::string> Label;
@@ -338,22 +381,32 @@ struct Luks {
   std::optional<bool> WipeVolume;
   SORREL_RECORD(Luks);
 };
-SORREL_DESCRIBE(Luks, SORREL_YAML(Clevis, "clevis"), SORREL_YAML(Device, "device"),
+template <typename ClevisKind>
+SORREL_DESCRIBE(Luks<ClevisKind>, SORREL_YAML(Clevis, "clevis"), SORREL_YAML(Device, "device"),
                 SORREL_YAML(KeyFile, "key_file"), SORREL_YAML(Label, "label"),
                 SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
                 SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeVolume, "wipe_volume"))
 
+// An array whose level is a `LevelKind`: optional since 0.4.
+template <typename LevelKind>
 struct Raid {
   record::List<std::string> Devices;
-  std::optional<std::string> Level;
+  LevelKind Level;
   std::string Name;
   record::List<std::string> Options;
   std::optional<int64_t> Spares;
   SORREL_RECORD(Raid);
 };
-SORREL_DESCRIBE(Raid, SORREL_YAML(Devices, "devices"), SORREL_YAML(Level, "level"),
+template <typename LevelKind>
+SORREL_DESCRIBE(Raid<LevelKind>, SORREL_YAML(Devices, "devices"), SORREL_YAML(Level, "level"),
                 SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
                 SORREL_YAML(Spares, "spares"))
+
+}  // namespace form
+
+using Clevis = form::Clevis<ClevisCustom>;
+using Luks = form::Luks<Clevis>;
+using Raid = form::Raid<std::optional<std::string>>;
 
 // A directory of the files directory copied onto the machine, below `path`
 // (absent or empty: "/").
@@ -366,21 +419,37 @@ struct Tree {
 };
 SORREL_DESCRIBE(Tree, SORREL_YAML(Local, "local"), SORREL_YAML(Path, "path"))
 
+namespace form {
+
+// The storage section of every version with encrypted volumes, over the
+// Filesystem, Link, Luks and Raid kinds `V` names.
+template <typename V>
 struct Storage {
   record::List<Directory> Directories;
   record::List<Disk> Disks;
-  record::List<File> Files;
-  record::List<Filesystem> Filesystems;
-  record::List<Link> Links;
-  record::List<v0_5_exp::Luks> Luks;
-  record::List<v0_5_exp::Raid> Raid;
+  record::List<v0_5_exp::File> Files;
+  record::List<typename V::Filesystem> Filesystems;
+  record::List<typename V::Link> Links;
+  record::List<typename V::Luks> Luks;
+  record::List<typename V::Raid> Raid;
   record::List<Tree> Trees;  // expanded into files and links by the translator
   SORREL_RECORD(Storage);
 };
-SORREL_DESCRIBE(Storage, SORREL_YAML(Directories, "directories"), SORREL_YAML(Disks, "disks"),
+template <typename V>
+SORREL_DESCRIBE(Storage<V>, SORREL_YAML(Directories, "directories"), SORREL_YAML(Disks, "disks"),
                 SORREL_YAML(Files, "files"), SORREL_YAML(Filesystems, "filesystems"),
                 SORREL_YAML(Links, "links"), SORREL_YAML(Luks, "luks"), SORREL_YAML(Raid, "raid"),
                 SORREL_YAML(Trees, "trees", record::kAutoSkip))
+
+}  // namespace form
+
+struct StorageKinds {
+  using Filesystem = v0_5_exp::Filesystem;
+  using Link = v0_5_exp::Link;
+  using Luks = v0_5_exp::Luks;
+  using Raid = v0_5_exp::Raid;
+};
+using Storage = form::Storage<StorageKinds>;
 
 struct Dropin {
   std::optional<std::string> Contents;

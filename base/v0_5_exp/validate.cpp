@@ -49,8 +49,6 @@ Report CheckMode(const std::optional<int64_t>& mode, bool directory, const Conte
   return r;
 }
 
-Report File::Validate(const ContextPath& path) const { return CheckMode(Mode, false, path); }
-
 Report Directory::Validate(const ContextPath& path) const { return CheckMode(Mode, true, path); }
 
 Report Tree::Validate(const ContextPath& path) const {
