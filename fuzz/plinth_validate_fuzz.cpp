@@ -1,4 +1,4 @@
-// Any Plinth 3.4.0-experimental config, built from the fuzzer's bytes through
+// Any Plinth config of any spec version, built from the fuzzer's bytes through
 // the record layer, is checked (duplicates and every record check) and
 // written as JSON without a crash or undefined behaviour, and the JSON reads
 // back. The bytes choose presence, list lengths, integers and texts; texts
@@ -13,7 +13,7 @@
 #include "context/validate/validate.hpp"
 #include "encoding/json/json_parse.hpp"
 #include "encoding/json/json_write.hpp"
-#include "plinth/config/v3_4_experimental/types/config.hpp"
+#include "plinth/config/v3_0/types/config.hpp"
 
 namespace {
 
@@ -113,7 +113,8 @@ class Filler {
         "label:with:colon",
         "0FC63DAF-8483-4772-8E79-3D69D8477DE4",
         "3.4.0-experimental",
-        "3.4.0"};
+        "3.4.0",
+        "3.2.0"};
     uint8_t b = Byte();
     if (b < 230) return kValues[b % (sizeof kValues / sizeof kValues[0])];
     size_t n = Byte();
@@ -127,19 +128,44 @@ class Filler {
   size_t pos_ = 0;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  namespace p = sorrel::plinth::v3_4_experimental;
-  p::Config config;
-  Filler(data, size).Fill(*sorrel::record::TypeOf<p::Config>(), &config, 0);
+// One version's config from the bytes, checked and written.
+template <typename Config>
+void Run(const uint8_t* data, size_t size, const sorrel::plinth::util::Rules& rules) {
+  Config config;
+  Filler(data, size).Fill(*sorrel::record::TypeOf<Config>(), &config, 0);
   auto report = sorrel::context::ValidateWith(config, "json", sorrel::context::ValidateDups);
-  report.Merge(sorrel::context::ValidateWith(
-      config, "json", sorrel::context::DefaultValidatorFor(p::ValidationRules())));
+  report.Merge(
+      sorrel::context::ValidateWith(config, "json", sorrel::context::DefaultValidatorFor(rules)));
   (void)report.String();
   for (bool pretty : {false, true}) {
     std::string json = sorrel::encoding::WriteJSON(config, pretty);
     if (!sorrel::encoding::ParseJSON(json)) __builtin_trap();  // the writer wrote invalid JSON
+  }
+}
+
+}  // namespace
+
+// The first byte picks the spec version.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  namespace p = sorrel::plinth;
+  if (size == 0) return 0;
+  switch (data[0] % 5) {
+    case 0:
+      Run<p::v3_4_experimental::Config>(data + 1, size - 1,
+                                        p::v3_4_experimental::ValidationRules());
+      break;
+    case 1:
+      Run<p::v3_3::Config>(data + 1, size - 1, p::v3_3::ValidationRules());
+      break;
+    case 2:
+      Run<p::v3_2::Config>(data + 1, size - 1, p::v3_2::ValidationRules());
+      break;
+    case 3:
+      Run<p::v3_1::Config>(data + 1, size - 1, p::v3_1::ValidationRules());
+      break;
+    default:
+      Run<p::v3_0::Config>(data + 1, size - 1, p::v3_0::ValidationRules());
+      break;
   }
   return 0;
 }
