@@ -21,18 +21,8 @@ Report Custom::Validate(const ContextPath& path, const util::Rules& rules) const
                                       rules.ClevisPinRequired);
 }
 
-Report Luks::Validate(const ContextPath& path, const util::Rules& rules) const {
-  // Any custom record, whatever it holds, is the whole unlocking policy here.
-  const bool conflict = Clevis && Clevis->Custom && checks::HasStandardUnlock(*Clevis);
-  return checks::validateLuks(path, {Device, KeyFile.Source, Label, Name, conflict}, rules.URLs);
-}
-
 Report Link::Validate(const ContextPath& path) const {
   return checks::ValidateNode(path, *this, std::nullopt);
-}
-
-Report Raid::Validate(const ContextPath& path) const {
-  return checks::validateRaid(path, std::string_view(Level), Spares, !Devices.empty());
 }
 
 }  // namespace sorrel::plinth::v3_2

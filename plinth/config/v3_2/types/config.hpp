@@ -44,29 +44,7 @@ SORREL_DESCRIBE(Clevis, SORREL_JSON(Custom, "custom,omitempty"),
                 SORREL_JSON(Tang, "tang,omitempty"), SORREL_JSON(Threshold, "threshold,omitempty"),
                 SORREL_JSON(Tpm2, "tpm2,omitempty"))
 
-struct Luks {
-  std::optional<v3_2::Clevis> Clevis;  // written whenever present, even empty
-  std::optional<std::string> Device;
-  v3_2::Resource KeyFile;
-  std::optional<std::string> Label;
-  std::string Name;
-  record::List<v3_2::LuksOption> Options;
-  std::optional<std::string> UUID;
-  std::optional<bool> WipeVolume;
-
-  std::string Key() const { return Name; }
-  const record::NameSet& IgnoreDuplicates() const {
-    static const record::NameSet fields{"Options"};
-    return fields;
-  }
-  Report Validate(const ContextPath& path, const util::Rules& rules) const;
-  SORREL_RECORD(Luks);
-};
-SORREL_DESCRIBE(Luks, SORREL_JSON(Clevis, "clevis,omitempty"),
-                SORREL_JSON(Device, "device,omitempty"), SORREL_JSON(KeyFile, "keyFile,omitempty"),
-                SORREL_JSON(Label, "label,omitempty"), SORREL_JSON(Name, "name"),
-                SORREL_JSON(Options, "options,omitempty"), SORREL_JSON(UUID, "uuid,omitempty"),
-                SORREL_JSON(WipeVolume, "wipeVolume,omitempty"))
+using Luks = v3_3::form::Luks<std::optional<v3_2::Clevis>>;  // clevis written whenever present
 
 struct LinkEmbedded1 {
   std::optional<bool> Hard;
@@ -81,24 +59,14 @@ struct Link : v3_2::Node, v3_2::LinkEmbedded1 {
 };
 SORREL_DESCRIBE(Link, SORREL_EMBED(Node), SORREL_EMBED(LinkEmbedded1))
 
-struct Raid {
-  record::List<v3_2::Device> Devices;  // written even when empty, an absent list as null
-  std::string Level;
-  std::string Name;
-  record::List<v3_2::RaidOption> Options;
-  std::optional<int64_t> Spares;
-
-  std::string Key() const { return Name; }
-  const record::NameSet& IgnoreDuplicates() const {
-    static const record::NameSet fields{"Options"};
-    return fields;
-  }
-  Report Validate(const ContextPath& path) const;
-  SORREL_RECORD(Raid);
+// Devices written even when empty (an absent list as null); the level a
+// plain text, always written.
+struct RaidKinds {
+  using Level = std::string;
+  static constexpr std::string_view kDevices = "devices";
+  static constexpr std::string_view kLevel = "level";
 };
-SORREL_DESCRIBE(Raid, SORREL_JSON(Devices, "devices"), SORREL_JSON(Level, "level"),
-                SORREL_JSON(Name, "name"), SORREL_JSON(Options, "options,omitempty"),
-                SORREL_JSON(Spares, "spares,omitempty"))
+using Raid = v3_3::form::Raid<RaidKinds>;
 
 struct StorageKinds : v3_3::StorageKinds {
   using Link = v3_2::Link;

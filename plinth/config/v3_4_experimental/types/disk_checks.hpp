@@ -112,6 +112,19 @@ bool HasStandardUnlock(const C& c) {
   return !c.Tang.empty() || c.Tpm2 == true || c.Threshold.value_or(0) != 0;
 }
 
+// Whether a custom clevis pin stands beside other unlocking settings, which
+// it cannot: by the version's reading of its clevis record. Where the record
+// and its custom part are optional, any custom part present counts, whatever
+// it holds; otherwise only a pin does.
+template <typename C>
+bool CustomClevisConflict(const C& c) {
+  if constexpr (requires { c.has_value(); }) {
+    return c && c->Custom && HasStandardUnlock(*c);
+  } else {
+    return NonEmpty(c.Custom.Pin) && HasStandardUnlock(c);
+  }
+}
+
 // The checks of a custom clevis setting at `path`: nothing when it asks for
 // nothing (a pin, a config, or with `pin_required` also needsNetwork); then
 // its pin, which `pin_required` reports apart when missing, and its config.
@@ -123,6 +136,14 @@ context::Report validateCustomClevis(const context::ContextPath& path, std::stri
 // and raid0 arrays" for a striped level with spares, "unrecognized raid
 // level" for anything unknown, the empty text included.
 Status validateRaidLevel(std::string_view level, const std::optional<int64_t>& spares);
+
+// The level an array names: none for an absent or empty optional one; a
+// plain text always names one, if only the empty text.
+inline std::optional<std::string_view> GivenLevel(const std::optional<std::string>& level) {
+  if (!NonEmpty(level)) return std::nullopt;
+  return *level;
+}
+inline std::optional<std::string_view> GivenLevel(const std::string& level) { return level; }
 
 // The checks of an array at `path`: its level (none given: "raid level is
 // required"; a version whose level is a plain text always gives one, which

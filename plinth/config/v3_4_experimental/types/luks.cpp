@@ -73,9 +73,4 @@ Report Tang::Validate(const ContextPath& path) const {
 
 bool Clevis::IsPresent() const { return NonEmpty(Custom.Pin) || HasStandardUnlock(*this); }
 
-Report Luks::Validate(const ContextPath& path, const util::Rules& rules) const {
-  bool conflict = NonEmpty(Clevis.Custom.Pin) && HasStandardUnlock(Clevis);
-  return validateLuks(path, {Device, KeyFile.Source, Label, Name, conflict}, rules.URLs);
-}
-
 }  // namespace sorrel::plinth::v3_4_experimental

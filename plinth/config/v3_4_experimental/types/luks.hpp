@@ -11,6 +11,7 @@
 #include <string>
 
 #include "plinth/config/util/rules.hpp"
+#include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
 #include "plinth/config/v3_4_experimental/types/resource.hpp"
 #include "record/record.hpp"
 
@@ -56,8 +57,13 @@ SORREL_DESCRIBE(Clevis, SORREL_JSON(Custom, "custom,omitempty"),
                 SORREL_JSON(Tang, "tang,omitempty"), SORREL_JSON(Threshold, "threshold,omitempty"),
                 SORREL_JSON(Tpm2, "tpm2,omitempty"))
 
+namespace form {
+
+// A volume over the kind of its clevis settings (an optional record in
+// 3.2.0), written once for every version with encrypted volumes.
+template <typename ClevisKind>
 struct Luks {
-  v3_4_experimental::Clevis Clevis;
+  ClevisKind Clevis;
   std::optional<std::string> Device;
   Resource KeyFile;
   std::optional<std::string> Label;
@@ -71,13 +77,21 @@ struct Luks {
     static const record::NameSet fields{"Options"};
     return fields;
   }
-  Report Validate(const ContextPath& path, const util::Rules& rules) const;
+  Report Validate(const ContextPath& path, const util::Rules& rules) const {
+    return validateLuks(path, {Device, KeyFile.Source, Label, Name, CustomClevisConflict(Clevis)},
+                        rules.URLs);
+  }
   SORREL_RECORD(Luks);
 };
-SORREL_DESCRIBE(Luks, SORREL_JSON(Clevis, "clevis,omitempty"),
+template <typename ClevisKind>
+SORREL_DESCRIBE(Luks<ClevisKind>, SORREL_JSON(Clevis, "clevis,omitempty"),
                 SORREL_JSON(Device, "device,omitempty"), SORREL_JSON(KeyFile, "keyFile,omitempty"),
                 SORREL_JSON(Label, "label,omitempty"), SORREL_JSON(Name, "name"),
                 SORREL_JSON(Options, "options,omitempty"), SORREL_JSON(UUID, "uuid,omitempty"),
                 SORREL_JSON(WipeVolume, "wipeVolume,omitempty"))
+
+}  // namespace form
+
+using Luks = form::Luks<v3_4_experimental::Clevis>;
 
 }  // namespace sorrel::plinth::v3_4_experimental

@@ -52,11 +52,4 @@ Report validateRaid(const ContextPath& path, std::optional<std::string_view> lev
   return r;
 }
 
-Report Raid::Validate(const ContextPath& path) const {
-  // An empty level names none.
-  return validateRaid(path,
-                      NonEmpty(Level) ? std::optional<std::string_view>(*Level) : std::nullopt,
-                      Spares, !Devices.empty());
-}
-
 }  // namespace sorrel::plinth::v3_4_experimental

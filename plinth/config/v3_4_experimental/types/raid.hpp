@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "plinth/config/v3_4_experimental/types/disk_checks.hpp"
 #include "plinth/config/v3_4_experimental/types/resource.hpp"
 #include "record/record.hpp"
 
@@ -19,9 +20,15 @@ using Device = record::NamedString<DeviceTag>;
 
 SORREL_NAMED_STRING(RaidOption);
 
+namespace form {
+
+// An array over `V`, which names the kind of its level (`Level`: a plain
+// text in 3.2.0) and the JSON options of its devices (`kDevices`: always
+// written in 3.2.0), written once for every version.
+template <typename V>
 struct Raid {
-  record::List<v3_4_experimental::Device> Devices;
-  std::optional<std::string> Level;
+  record::List<Device> Devices;
+  typename V::Level Level;
   std::string Name;
   record::List<RaidOption> Options;
   std::optional<int64_t> Spares;
@@ -31,11 +38,23 @@ struct Raid {
     static const record::NameSet fields{"Options"};
     return fields;
   }
-  Report Validate(const ContextPath& path) const;
+  Report Validate(const ContextPath& path) const {
+    return validateRaid(path, GivenLevel(Level), Spares, !Devices.empty());
+  }
   SORREL_RECORD(Raid);
 };
-SORREL_DESCRIBE(Raid, SORREL_JSON(Devices, "devices,omitempty"),
-                SORREL_JSON(Level, "level,omitempty"), SORREL_JSON(Name, "name"),
-                SORREL_JSON(Options, "options,omitempty"), SORREL_JSON(Spares, "spares,omitempty"))
+template <typename V>
+SORREL_DESCRIBE(Raid<V>, SORREL_JSON(Devices, V::kDevices), SORREL_JSON(Level, V::kLevel),
+                SORREL_JSON(Name, "name"), SORREL_JSON(Options, "options,omitempty"),
+                SORREL_JSON(Spares, "spares,omitempty"))
+
+}  // namespace form
+
+struct RaidKinds {
+  using Level = std::optional<std::string>;
+  static constexpr std::string_view kDevices = "devices,omitempty";
+  static constexpr std::string_view kLevel = "level,omitempty";
+};
+using Raid = form::Raid<RaidKinds>;
 
 }  // namespace sorrel::plinth::v3_4_experimental
