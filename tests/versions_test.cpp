@@ -110,6 +110,13 @@ TEST(VersionsTest, NewerKeysAreUnusedInOlderVersions) {
 TEST(VersionsTest, InlineContentsByVersion) {
   const std::string hello =
       "storage:\n  files:\n    - path: /etc/motd\n      contents:\n        inline: hello world\n";
+  // Contents appended twice are no duplicates, in the reference records of
+  // 3.0.0 too.
+  Check(
+      "storage:\n  files:\n    - path: /a\n      append:\n        - inline: x\n        - inline: "
+      "x\n",
+      {{"skua", "1.0.0", {R"("append":[{"source":"data:,x"},{"source":"data:,x"}])"}, {}},
+       {"skua", "1.1.0", {R"("append":[{"source":"data:,x"},{"source":"data:,x"}])"}, {}}});
   Check(hello, {
                    {"skua", "1.0.0", {R"("source":"data:,hello%20world")"}, {}},
                    {"skua", "1.4.0", {R"("source":"data:,hello%20world")"}, {}},

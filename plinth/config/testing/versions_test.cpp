@@ -21,8 +21,10 @@ struct Outcome {
 template <typename Config>
 Outcome Check(Config c, const util::Rules& rules) {
   c.Plinth.Version = rules.SpecVersion.String();
-  return {context::ValidateWith(c, "json", context::DefaultValidatorFor(rules)).String(),
-          encoding::WriteJSON(c, false)};
+  // Both walks the pipeline makes over an output config.
+  context::Report r = context::ValidateWith(c, "json", context::ValidateDups);
+  r.Merge(context::ValidateWith(c, "json", context::DefaultValidatorFor(rules)));
+  return {r.String(), encoding::WriteJSON(c, false)};
 }
 
 // A config of version `ns` holding what `fill` puts in it.
@@ -83,7 +85,10 @@ TEST(VersionsTest, ChecksAndOutputThatDiffer) {
                       d.Path = "/a";
                       c.Storage.Directories.push_back(d);
                     }),
-       "error at $.storage.links.0: hard link target is a directory\n", ""},
+       // A directory at the link's own path is also a second node there.
+       "error at $.storage.links.0: duplicate entry defined\n"
+       "error at $.storage.links.0: hard link target is a directory\n",
+       ""},
       {"3.3.0: a raid without level",
        SORREL_CHECK(v3_3,
                     {
@@ -231,6 +236,16 @@ TEST(VersionsTest, ChecksAndOutputThatDiffer) {
        "error at $.storage.files.0.contents.verification.hash: source must be specified if "
        "verification is specified\n",
        ""},
+      {"3.0.0: the same contents appended twice",
+       SORREL_CHECK(v3_0,
+                    {
+                      v3_0::File f;
+                      f.Path = "/f";
+                      f.Append.emplace_back().Source = "data:,x";
+                      f.Append.push_back(f.Append[0]);
+                      c.Storage.Files.push_back(f);
+                    }),
+       "", R"("append":[{"source":"data:,x"},{"source":"data:,x"}])"},
       {"3.0.0: the format-empty check without mount options",
        SORREL_CHECK(v3_0,
                     {

@@ -99,6 +99,12 @@ struct FileEmbedded1 {
   record::List<v3_0::FileContents> Append;
   v3_0::FileContents Contents;
   std::optional<int64_t> Mode;
+
+  // Contents may be appended more than once, and have no identity anyway.
+  const record::NameSet& IgnoreDuplicates() const {
+    static const record::NameSet fields{"Append"};
+    return fields;
+  }
   SORREL_RECORD(FileEmbedded1);
 };
 SORREL_DESCRIBE(FileEmbedded1, SORREL_JSON(Append, "append,omitempty"),
