@@ -55,7 +55,8 @@ fuzz:
 	@for f in $(FUZZ)/fuzz/*_fuzz; do \
 	  name=$$(basename $$f); mkdir -p fuzz/corpus-$$name fuzz/seeds/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS)s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 fuzz/corpus-$$name fuzz/seeds/$$name || exit 1; \
+	  dict=; [ -f fuzz/$$name.dict ] && dict=-dict=fuzz/$$name.dict; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 $$dict fuzz/corpus-$$name fuzz/seeds/$$name || exit 1; \
 	done
 
 clean:
