@@ -7,11 +7,25 @@
 #include <functional>
 #include <string>
 
-#include "plinth/config/testing/schema_golden.hpp"
+#include "plinth/config/util/rules.hpp"
 #include "plinth/config/v3_0/types/config.hpp"
+#include "record/testing/schema_dump.hpp"
 
 namespace sorrel::plinth::testing {
 namespace {
+
+// The rules a version's checks read, one line each.
+std::string DumpRules(const util::Rules& r) {
+  auto yes = [](bool b) { return b ? "yes" : "no"; };
+  std::string out = "rules\n  spec version " + r.SpecVersion.String() + "\n";
+  out += std::string("  url scheme gs ") + yes(r.URLs.AcceptGS) + "\n";
+  out += std::string("  hash sha256 ") + yes(r.Hashes.AcceptSHA256) + "\n";
+  out += "  filesystem formats";
+  for (std::string_view f : r.FilesystemFormats) out += " " + std::string(f);
+  out += std::string("\n  link target required ") + yes(r.LinkTargetRequired) + "\n";
+  out += std::string("  clevis pin required ") + yes(r.ClevisPinRequired) + "\n";
+  return out;
+}
 
 template <typename Config>
 std::string Dump(const util::Rules& rules) {
