@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "internal/flags.hpp"
+#include "internal/options.hpp"
 #include "internal/version/version.hpp"
 
 namespace sorrel::internal {
@@ -120,7 +121,9 @@ Result<int> OpenNamed(const std::string& path, int flags, mode_t mode = 0) {
 std::string Usage(std::string_view program, const FlagSet& flags) {
   std::string text = "Usage: ";
   text += program;
-  text += " [options] [input-file]\nOptions:\n";
+  text += " [options] [";
+  text += kInputArgument;
+  text += "]\nOptions:\n";
   text += flags.FlagUsages();
   return text;
 }
@@ -137,25 +140,9 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
   std::string program = argv.empty() ? std::string() : argv[0];
   std::vector<std::string> args(argv.empty() ? argv.end() : argv.begin() + 1, argv.end());
 
-  common::TranslateBytesOptions options;
-  std::string input_path;
-  std::string output_path;
-  bool help = false;
-  bool version = false;
-
+  CommandLine line;
   FlagSet flags;
-  flags.Bool(&help, "help", "h", "show usage and exit");
-  flags.Bool(&version, "version", "V", "print the version and exit");
-  flags.Bool(&options.DebugPrintTranslations, "debug", "D", "log translations");
-  flags.Bool(&options.Strict, "strict", "s", "fail on any warning");
-  flags.Bool(&options.Pretty, "pretty", "p", "output formatted json");
-  flags.Bool(&options.Raw, "raw", "r", "never wrap in a MachineConfig; force Plinth output");
-  flags.String(&input_path, "input", "", "read from input file instead of stdin");
-  flags.String(&output_path, "output", "o", "write to output file instead of stdout");
-  flags.String(&options.FilesDir, "files-dir", "d",
-               "allow embedding local files from this directory");
-  flags.MarkHidden("debug");
-  flags.MarkDeprecated("input", "specify filename directly on command line");
+  Register(line, flags);
   flags.SetNoticeWriter([err_fd](std::string_view notice) { WriteAll(err_fd, notice); });
 
   if (Status err = flags.Parse(args)) {
@@ -168,18 +155,18 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
   }
 
   const std::vector<std::string>& positional = flags.Args();
-  if (positional.size() == 1 && input_path.empty()) {
-    input_path = positional[0];
+  if (positional.size() == 1 && line.input_path.empty()) {
+    line.input_path = positional[0];
   } else if (!positional.empty()) {
     WriteAll(err_fd, Usage(program, flags));
     return 2;
   }
 
-  if (help) {
+  if (line.help) {
     WriteAll(out_fd, Usage(program, flags));
     return 0;
   }
-  if (version) {
+  if (line.version) {
     WriteAll(out_fd, version::String() + "\n");
     return 0;
   }
@@ -187,12 +174,12 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
   File input_file;
   int read_fd = in_fd;
   std::string input_name = "/dev/stdin";
-  if (!input_path.empty()) {
-    Result<int> fd = OpenNamed(input_path, O_RDONLY);
+  if (!line.input_path.empty()) {
+    Result<int> fd = OpenNamed(line.input_path, O_RDONLY);
     if (!fd) return fail(fd.error().text);
     input_file.Reset(*fd);
     read_fd = *fd;
-    input_name = input_path;
+    input_name = line.input_path;
   }
 
   std::string data;
@@ -201,21 +188,21 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
                 "\n");
   }
 
-  common::BytesResult result = translate(data, options);
+  common::BytesResult result = translate(data, line.options);
   WriteAll(err_fd, result.report.String());
   if (result.error) return fail("Error translating config: " + result.error->text + "\n");
 
   File output_file;
   int write_fd = out_fd;
   std::string output_name = "/dev/stdout";
-  if (!output_path.empty()) {
+  if (!line.output_path.empty()) {
     // The flags are write-only, create and truncate, nothing else; the mode is
     // 0644 before the umask, and an existing file keeps its own.
-    Result<int> fd = OpenNamed(output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Result<int> fd = OpenNamed(line.output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!fd) return fail(fd.error().text);
     output_file.Reset(*fd);
     write_fd = *fd;
-    output_name = output_path;
+    output_name = line.output_path;
   }
 
   if (int err = WriteAll(write_fd, result.output, "\n")) {
