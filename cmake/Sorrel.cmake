@@ -1,5 +1,15 @@
 # Shared build rules: warnings, sanitizers and the two helpers every module uses.
 
+include(GNUInstallDirs)
+
+# Every module is compiled once, position-independent and with its symbols
+# hidden, so that the same objects go into the program, the static library and
+# the shared library, and the shared library exports only its public header's
+# functions (marked in include/sorrel/sorrel.hpp).
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
 set(SORREL_WARNINGS -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports std::variant and std::optional members of temporaries as
