@@ -10,7 +10,7 @@ EXAMPLE ?= examples/skua-web-server.yaml
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all deps build run check install bench fuzz clean
+.PHONY: all deps build run check install uninstall deb bench fuzz clean
 
 all: build
 
@@ -33,9 +33,17 @@ check: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) -L unit --output-on-failure -j $(JOBS)
 
+# The program, its manual page and completions, and the library with its
+# header, pkg-config file and CMake package, under $(DESTDIR)$(PREFIX).
 install: build
-	install -d $(DESTDIR)$(PREFIX)/bin
-	install -m 0755 $(BUILD)/sorrel $(DESTDIR)$(PREFIX)/bin/sorrel
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: build
+	DESTDIR="$(DESTDIR)" packaging/uninstall $(BUILD) "$(PREFIX)"
+
+# sorrel_<version>_<arch>.deb in $(BUILD): the program, manual page and completions.
+deb: build
+	packaging/make-deb $(BUILD) $(BUILD)
 
 bench: deps
 	$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DSORREL_BENCH=ON
