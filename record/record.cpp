@@ -137,13 +137,10 @@ auto& CacheOf() {
 
 }  // namespace
 
-const std::vector<FlatField>& RecordDesc::Flat() const {
-  if (!flat_ready_) {
-    std::vector<const FieldDesc*> via;
-    Flatten(*this, via, flat_);
-    flat_ready_ = true;
-  }
-  return flat_;
+void RecordDesc::Seal() {
+  flat_.clear();
+  std::vector<const FieldDesc*> via;
+  Flatten(*this, via, flat_);
 }
 
 int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {

@@ -176,16 +176,26 @@ struct RecordDesc {
   NameSetFn ignore_duplicates = nullptr;
   NameMapFn merged_keys = nullptr;
 
-  // The flattened field list (embedded records replaced by their fields),
-  // computed on first use.
-  const std::vector<FlatField>& Flat() const;
+  RecordDesc() = default;
+  // Moved, never copied: the flattened list points into `fields`, whose
+  // elements a move keeps where they are and a copy would not.
+  RecordDesc(RecordDesc&&) = default;
+  RecordDesc& operator=(RecordDesc&&) = default;
+  RecordDesc(const RecordDesc&) = delete;
+  RecordDesc& operator=(const RecordDesc&) = delete;
+
+  // The flattened field list (embedded records replaced by their fields).
+  const std::vector<FlatField>& Flat() const { return flat_; }
   // The index in Flat() of the field whose key for `tag` is `key`, or -1
   // (always for the empty key: a field without a key is never named).
   int FindFlat(std::string_view tag, std::string_view key) const;
 
+  // Computes Flat() once the fields are in place: descriptions are shared
+  // by every thread, so nothing in them may change after construction.
+  void Seal();
+
  private:
-  mutable std::vector<FlatField> flat_;
-  mutable bool flat_ready_ = false;
+  std::vector<FlatField> flat_;
 };
 
 struct TypeDesc {
@@ -552,6 +562,7 @@ RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
       return static_cast<const T*>(v)->MergedKeys();
     };
   }
+  d.Seal();
   return d;
 }
 
