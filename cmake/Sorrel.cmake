@@ -25,6 +25,17 @@ if(SORREL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, for the tests of concurrent translations (label
+# "threads"); it cannot share a build with AddressSanitizer.
+option(SORREL_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+if(SORREL_SANITIZE_THREAD)
+  if(SORREL_SANITIZE OR SORREL_FUZZ)
+    message(FATAL_ERROR "SORREL_SANITIZE_THREAD cannot be combined with SORREL_SANITIZE or SORREL_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(SORREL_FUZZ)
   # The libraries under test are instrumented for coverage as well.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

@@ -1,0 +1,105 @@
+// libsorrel: Sorrel's translation as a function call.
+//
+// One call does what one run of the `sorrel` program does with a document
+// already read: it checks the Sorrel config, translates it and gives back
+// the bytes the program would write, its findings and its error line, without
+// starting a process.
+//
+//   #include <sorrel/sorrel.hpp>
+//
+//   sorrel::Options options;
+//   options.files_dir = "/srv/files";
+//   options.pretty = true;
+//   sorrel::Translation t = sorrel::Translate(yaml, options);
+//   std::cerr << t.Report();                          // what the program prints on stderr ...
+//   if (!t.ok()) {
+//     std::cerr << "Error translating config: " << t.error << "\n";  // ... and exit status 1
+//   } else {
+//     std::cout << t.output;                          // ends in a newline, like the program's
+//   }
+//   for (const sorrel::Finding& f : t.findings)
+//     if (f.kind == sorrel::Severity::Error) Flag(f.path, f.line, f.column, f.message);
+//
+// Build with `pkg-config --cflags --libs sorrel` (add `--static` for
+// libsorrel.a), or in CMake with `find_package(Sorrel)` and the target
+// `Sorrel::sorrel` (shared) or `Sorrel::sorrel_static`.
+//
+// The library never writes to the standard streams and never exits on any
+// input: malformed YAML, unknown versions, unreadable local files and the
+// like all end in findings or an error. A defect in Sorrel itself still stops
+// the process with "panic: ..." on standard error and exit status 2, as the
+// program does; that never depends on the document.
+//
+// Calls on separate inputs may run at the same time in any number of
+// threads; a call shares nothing with another but the translators'
+// read-only tables. Each thread keeps a few warm caches, so a worker thread
+// that translates many documents is faster than a fresh thread per document.
+//
+// Version 0.x: the library's ABI may change with every minor release (the
+// soname is libsorrel.so.MAJOR.MINOR).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define SORREL_PUBLIC __attribute__((visibility("default")))
+#else
+#define SORREL_PUBLIC
+#endif
+
+namespace sorrel {
+
+// The program's options, with the same meanings.
+struct Options {
+  std::string files_dir;  // -d/--files-dir: where local contents and trees are read ("" = nowhere)
+  bool strict = false;    // -s/--strict: an unknown key fails the translation
+  bool pretty = false;    // -p/--pretty: indented JSON
+  bool raw = false;  // -r/--raw: for albatross, the bare Plinth config instead of a MachineConfig
+};
+
+// Only errors are fatal: a translation with warnings or infos succeeds.
+enum class Severity { Error, Warning, Info };
+
+// One finding about the document, located where the document allows.
+struct Finding {
+  Severity kind = Severity::Error;
+  std::string message;
+  std::string path;    // "$.storage.files.0.path", or "" when the finding is about no place
+  int64_t line = 0;    // 1-based; 0 when the finding has no position in the document
+  int64_t column = 0;  // 1-based; 0 likewise
+
+  // The program's report line, without a newline:
+  // "error at $.storage.files.0.path, line 5 col 13: path not absolute".
+  SORREL_PUBLIC std::string String() const;
+  bool operator==(const Finding&) const = default;
+};
+
+struct Translation {
+  // Exactly the bytes the program writes: the JSON (or, for albatross, the
+  // YAML resource) and one newline. Empty when the translation failed.
+  std::string output;
+  // Every finding, in the program's order, on success and on failure alike.
+  std::vector<Finding> findings;
+  // "" on success; else the program's error line without its
+  // "Error translating config: " and its newline.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+  // Every finding's line followed by "\n": what the program prints on
+  // standard error before the error line ("" without findings).
+  SORREL_PUBLIC std::string Report() const;
+  bool operator==(const Translation&) const = default;
+};
+
+// Translates one document (the whole input, as the program reads it from a
+// file or standard input). Relative files_dir and local paths are taken from
+// the process's working directory at the time of the call.
+SORREL_PUBLIC Translation Translate(std::string_view input, const Options& options = {});
+
+// The release of this library, "0.13.1": the same as `sorrel --version` names.
+SORREL_PUBLIC std::string_view Version();
+
+}  // namespace sorrel

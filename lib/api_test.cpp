@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/config.hpp"
+#include "internal/version/version.hpp"
+#include "lib/golden_cases.hpp"
+#include "sorrel/sorrel.hpp"
+
+namespace sorrel {
+namespace {
+
+namespace common = config::common;
+using testing::GoldenCase;
+
+// The case's folder as working directory, as the golden runner runs the
+// program: relative files directories and local paths, and the messages
+// that name them, come out the same.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+// What the program writes on its two streams and its exit status, rebuilt
+// from the library's answer in the way the API documents.
+TEST_P(Golden, StreamsAndStatusAreTheProgramsOwn) {
+  const GoldenCase& c = GetParam();
+  InDirectory in(c.dir);
+  Translation t = Translate(c.input, c.options);
+  EXPECT_EQ(t.output, c.stdout_text);
+  EXPECT_EQ(t.Report() + (t.ok() ? "" : "Error translating config: " + t.error + "\n"),
+            c.stderr_text);
+  EXPECT_EQ(t.ok() ? 0 : 1, c.status);
+}
+
+// Each finding carries the fields of the report entry it comes from.
+TEST_P(Golden, FindingsAreTheReportsEntries) {
+  const GoldenCase& c = GetParam();
+  InDirectory in(c.dir);
+  common::TranslateBytesOptions o;
+  o.FilesDir = c.options.files_dir;
+  o.Pretty = c.options.pretty;
+  o.Raw = c.options.raw;
+  o.Strict = c.options.strict;
+  common::BytesResult want = config::TranslateBytes(c.input, o);
+  Translation t = Translate(c.input, c.options);
+
+  EXPECT_EQ(t.ok(), !want.error);
+  EXPECT_EQ(t.error, want.error ? want.error->text : "");
+  ASSERT_EQ(t.findings.size(), want.report.Entries.size());
+  for (size_t i = 0; i < t.findings.size(); ++i) {
+    const Finding& f = t.findings[i];
+    const context::Entry& e = want.report.Entries[i];
+    SCOPED_TRACE(e.String());
+    EXPECT_EQ(static_cast<int>(f.kind), e.kind.value());
+    EXPECT_EQ(f.message, e.Message);
+    EXPECT_EQ(f.path, e.Context.Len() == 0 ? "" : e.Context.String());
+    EXPECT_EQ(std::make_pair(f.line, f.column), e.marker.Start());
+    EXPECT_EQ(f.String(), e.String());
+  }
+}
+
+std::vector<GoldenCase> Cases() {
+  std::vector<GoldenCase> cases = testing::GoldenCases();
+  // The table must hold the shapes the library is answerable for; a
+  // renamed case folder must not quietly drop one.
+  for (const char* name :
+       {"skua-warnings-only", "dispatch-syntax-error-later", "skua-source-checks",
+        "albatross-minimal", "albatross-raw", "skua-data-urls", "skua-tree", "skua-strict"}) {
+    bool found = std::any_of(cases.begin(), cases.end(),
+                             [&](const GoldenCase& c) { return c.name == name; });
+    if (!found) ADD_FAILURE() << "golden case " << name << " is missing";
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string name = info.param.name;
+  std::replace_if(
+      name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+  return name;
+});
+
+// The report line's shapes, including those no golden case shows (a finding
+// with a position but no path, one with a path that has no position), in
+// every severity.
+TEST(FindingString, EveryShapeReadsLikeTheReportsEntry) {
+  context::Marker at;
+  at.StartP = context::Pos{.Index = 40, .Line = 5, .Column = 13};
+  const context::ContextPath path = context::MakePath("yaml", "storage", "files", 0, "path");
+  for (context::Kind kind : {context::Kind::Error, context::Kind::Warn, context::Kind::Info}) {
+    for (bool with_path : {true, false}) {
+      for (bool with_marker : {true, false}) {
+        context::Entry e{kind, "path not absolute", with_path ? path : context::ContextPath{},
+                         with_marker ? at : context::Marker{}};
+        Finding f{.kind = static_cast<Severity>(kind.value()),
+                  .message = e.Message,
+                  .path = with_path ? path.String() : "",
+                  .line = with_marker ? 5 : 0,
+                  .column = with_marker ? 13 : 0};
+        EXPECT_EQ(f.String(), e.String());
+      }
+    }
+  }
+}
+
+TEST(Version, IsTheRelease) { EXPECT_EQ(Version(), internal::version::Raw); }
+
+}  // namespace
+}  // namespace sorrel

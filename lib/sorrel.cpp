@@ -1,0 +1,93 @@
+// The public API over config::TranslateBytes: the program's options in, its
+// output, report and error line out, in plain standard types.
+#include "sorrel/sorrel.hpp"
+
+#include <tuple>
+#include <utility>
+
+#include "config/config.hpp"
+#include "internal/version/version.hpp"
+
+namespace sorrel {
+namespace {
+
+Severity SeverityOf(const context::Kind& kind) {
+  if (kind == context::Kind::Warn) return Severity::Warning;
+  if (kind == context::Kind::Info) return Severity::Info;
+  return Severity::Error;
+}
+
+std::string_view SeverityText(Severity kind) {
+  switch (kind) {
+    case Severity::Warning:
+      return "warning";
+    case Severity::Info:
+      return "info";
+    case Severity::Error:
+      break;
+  }
+  return "error";
+}
+
+Finding FindingOf(context::Entry&& entry) {
+  Finding f;
+  f.kind = SeverityOf(entry.kind);
+  f.message = std::move(entry.Message);
+  // A path of no steps names no place: the report line leaves it out, and so
+  // does the finding.
+  if (entry.Context.Len() != 0) f.path = entry.Context.String();
+  if (entry.marker.StartP) std::tie(f.line, f.column) = entry.marker.Start();
+  return f;
+}
+
+}  // namespace
+
+std::string Finding::String() const {
+  // The same line as context::Entry::String(): the place is the path and
+  // the position, each when known.
+  std::string text(SeverityText(kind));
+  if (!path.empty() || line != 0) {
+    text += " at ";
+    text += path;
+    if (line != 0) {
+      if (!path.empty()) text += ", ";
+      text += "line " + std::to_string(line) + " col " + std::to_string(column);
+    }
+  }
+  text += ": ";
+  text += message;
+  return text;
+}
+
+std::string Translation::Report() const {
+  std::string text;
+  for (const Finding& f : findings) {
+    text += f.String();
+    text += '\n';
+  }
+  return text;
+}
+
+Translation Translate(std::string_view input, const Options& options) {
+  config::common::TranslateBytesOptions o;
+  o.FilesDir = options.files_dir;
+  o.Strict = options.strict;
+  o.Pretty = options.pretty;
+  o.Raw = options.raw;
+  config::common::BytesResult r = config::TranslateBytes(input, o);
+
+  Translation t;
+  t.findings.reserve(r.report.Entries.size());
+  for (context::Entry& e : r.report.Entries) t.findings.push_back(FindingOf(std::move(e)));
+  if (r.error) {
+    t.error = std::move(r.error->text);
+  } else {
+    t.output = std::move(r.output);
+    t.output += '\n';
+  }
+  return t;
+}
+
+std::string_view Version() { return internal::version::Raw; }
+
+}  // namespace sorrel
