@@ -20,7 +20,7 @@ const Option kOptions[] = {
     {.name = "strict", .shorthand = "s", .usage = "fail on any warning",
      .manual = "Refuse keys the document's version does not know: the translation fails "
                "(exit status 1) at the first unknown key, where it would otherwise warn "
-               "\"Unused key\" and go on.",
+               "\"Unused key\" and go on. Other warnings do not make it fail.",
      .bool_target = [](CommandLine& c) { return &c.options.Strict; }},
     {.name = "pretty", .shorthand = "p", .usage = "output formatted json",
      .manual = "Indent the JSON output by two spaces, one field per line. Without it the "
