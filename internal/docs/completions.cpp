@@ -1,0 +1,270 @@
+#include "internal/docs/completions.hpp"
+
+#include <vector>
+
+namespace sorrel::internal::docs {
+namespace {
+
+constexpr std::string_view kHeader =
+    " completion for sorrel(1), generated from its option table; do not edit.\n";
+
+// The visible options only: hidden and deprecated ones keep working for those
+// who know them, but nobody should be led to them.
+std::vector<const Option*> Visible(std::span<const Option> options) {
+  std::vector<const Option*> visible;
+  for (const Option& o : options) {
+    if (o.visible()) visible.push_back(&o);
+  }
+  return visible;
+}
+
+// A text inside single quotes, for bash, zsh and fish alike: closes the quote
+// around an escaped one where the shell has no escape inside quotes.
+std::string SingleQuoted(std::string_view text, bool backslash_escapes) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += backslash_escapes ? "\\'" : "'\\''";
+    } else if (c == '\\' && backslash_escapes) {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// The bash case pattern of an option's forms: "-o|--output".
+std::string BashForms(const Option& o) {
+  std::string forms;
+  if (!o.shorthand.empty()) forms = "-" + std::string(o.shorthand) + "|";
+  return forms + "--" + std::string(o.name);
+}
+
+// What _sorrel_values is asked for an option's value; "" for free text.
+std::string_view BashKind(Completes c) {
+  switch (c) {
+    case Completes::File:
+      return "file";
+    case Completes::Directory:
+      return "dir";
+    case Completes::Document:
+      return "document";
+    case Completes::Nothing:
+      break;
+  }
+  return "";
+}
+
+// One `case` arm per option that takes a value: `<pattern>) <action>;;`, with
+// the pattern made by `pattern` from the option and the value's kind put in
+// `action` for "%".
+std::string BashValueArms(const std::vector<const Option*>& options,
+                          std::string (*pattern)(const Option&), std::string_view action,
+                          std::string_view indent) {
+  std::string arms;
+  for (const Option* o : options) {
+    if (o->argument.empty()) continue;
+    std::string_view kind = BashKind(o->completes);
+    std::string body = kind.empty() ? "return 0" : std::string(action);
+    size_t at = body.find('%');
+    if (at != std::string::npos) body.replace(at, 1, kind);
+    arms += std::string(indent) + pattern(*o) + ") " + body + " ;;\n";
+  }
+  return arms;
+}
+
+std::string LongWithValue(const Option& o) { return "--" + std::string(o.name) + "=*"; }
+
+// zsh's _arguments reads "[", "]" and ":" in a description as syntax.
+std::string ZshDescription(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '[' || c == ']' || c == ':' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string_view ZshAction(Completes c) {
+  switch (c) {
+    case Completes::File:
+      return "_files";
+    case Completes::Directory:
+      return "_files -/";
+    case Completes::Document:
+      return "_files -g \"*.(yaml|yml)(-.)\"";
+    case Completes::Nothing:
+      break;
+  }
+  return " ";
+}
+
+}  // namespace
+
+std::string BashCompletion(std::span<const Option> options) {
+  std::vector<const Option*> visible = Visible(options);
+  std::string words = " ";
+  for (const Option* o : visible) {
+    if (!o->shorthand.empty()) words += "-" + std::string(o->shorthand) + " ";
+    words += "--" + std::string(o->name) + " ";
+  }
+
+  std::string s = "# bash";
+  s += kHeader;
+  s += R"(# It needs only bash's own compgen and compopt.
+
+# Sets COMPREPLY to the names of kind $1 (file, dir or document: YAML files
+# and the directories that may hold them) that start with $2, each behind $3.
+_sorrel_values() {
+    local IFS=$'\n' kind=$1 word=$2 prefix=${3-}
+    local -a names=()
+    case $kind in
+        file) names=($(compgen -f -- "$word")) ;;
+        dir) names=($(compgen -d -- "$word")) ;;
+        document)
+            names=($(compgen -d -- "$word")
+                   $(compgen -f -X '!*.yaml' -- "$word")
+                   $(compgen -f -X '!*.yml' -- "$word")) ;;
+    esac
+    # Quotes special characters and marks directories; outside a completion
+    # (a test calling the function) compopt refuses, which changes nothing.
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=("${names[@]/#/$prefix}")
+}
+
+_sorrel() {
+    local -a words=("${COMP_WORDS[@]}")
+    local cword=${COMP_CWORD--1}
+    # "compgen -F _sorrel -- WORD" gives no words (COMP_CWORD is -1), only
+    # the arguments.
+    if (( cword < 0 )); then
+        words=("$1" "${2-}")
+        cword=1
+    fi
+    local cur=${words[cword]-} prev= option= i
+    (( cword > 0 )) && prev=${words[cword-1]}
+    COMPREPLY=()
+
+    # After "--" every word is the input file.
+    for (( i = 1; i < cword; i++ )); do
+        if [[ ${words[i]} == -- ]]; then
+            _sorrel_values document "$cur"
+            return 0
+        fi
+    done
+
+    # With "=" in COMP_WORDBREAKS, as bash has it by default, --output=FILE
+    # arrives as the words "--output", "=" and "FILE" (-o=FILE likewise).
+    if [[ $cur == = ]]; then
+        option=$prev
+        cur=
+    elif [[ $prev == = ]] && (( cword > 1 )); then
+        option=${words[cword-2]}
+    fi
+    if [[ -n $option ]]; then
+        case $option in
+)";
+  s += BashValueArms(visible, BashForms, "_sorrel_values % \"$cur\"", "            ");
+  s += R"(        esac
+        return 0
+    fi
+
+    # Without "=" among the word breaks it is one word.
+    case $cur in
+)";
+  s += BashValueArms(visible, LongWithValue,
+                     "_sorrel_values % \"${cur#*=}\" \"${cur%%=*}=\"; return 0", "        ");
+  s += R"(    esac
+
+    case $prev in
+)";
+  s += BashValueArms(visible, BashForms, "_sorrel_values % \"$cur\"; return 0", "        ");
+  s += R"(    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W ')" +
+       words + R"(' -- "$cur"))
+        return 0
+    fi
+    _sorrel_values document "$cur"
+}
+
+complete -F _sorrel sorrel
+)";
+  return s;
+}
+
+std::string ZshCompletion(std::span<const Option> options) {
+  std::string s = "#compdef sorrel\n# zsh";
+  s += kHeader;
+  s += "\n# -s: short options combine (-sp); -S: \"--\" ends the options.\n";
+  s += "_arguments -s -S \\\n";
+  for (const Option* o : Visible(options)) {
+    std::string description = "[" + ZshDescription(o->usage) + "]";
+    std::string value;
+    if (!o->argument.empty()) {
+      value = ":" + ZshDescription(o->argument) + ":" + std::string(ZshAction(o->completes));
+    }
+    std::string spec;
+    std::string long_form = "--" + std::string(o->name) + (o->argument.empty() ? "" : "=");
+    if (o->shorthand.empty()) {
+      spec = SingleQuoted(long_form + description + value, false);
+    } else {
+      std::string short_form = "-" + std::string(o->shorthand) + (o->argument.empty() ? "" : "+");
+      // The two forms exclude each other; the braces make one spec of each.
+      spec = "'(-" + std::string(o->shorthand) + " --" + std::string(o->name) + ")'{" + short_form +
+             "," + long_form + "}" + SingleQuoted(description + value, false);
+    }
+    s += "  " + spec + " \\\n";
+  }
+  s += "  " +
+       SingleQuoted(
+           "1:" + std::string(kInputArgument) + ":" + std::string(ZshAction(Completes::Document)),
+           false) +
+       "\n";
+  return s;
+}
+
+std::string FishCompletion(std::span<const Option> options) {
+  std::string s = "# fish";
+  s += kHeader;
+  s += R"(
+# The input file: YAML files, and the directories that may hold them. The
+# word typed so far stays literal; only the stars are patterns.
+function __sorrel_documents
+    set -l word (commandline -ct | string unescape)
+    for name in $word*.yaml $word*.yml $word*/
+        printf '%s\n' $name
+    end
+end
+
+# No file names unless an option's value or the input file asks for them.
+complete -c sorrel -f
+complete -c sorrel -a '(__sorrel_documents)'
+)";
+  for (const Option* o : Visible(options)) {
+    std::string line = "complete -c sorrel";
+    if (!o->shorthand.empty()) line += " -s " + std::string(o->shorthand);
+    line += " -l " + std::string(o->name);
+    switch (o->argument.empty() ? Completes::Nothing : o->completes) {
+      case Completes::File:
+        line += " -r -F";
+        break;
+      case Completes::Directory:
+        line += " -x -a '(__fish_complete_directories)'";
+        break;
+      case Completes::Document:
+        line += " -x -a '(__sorrel_documents)'";
+        break;
+      case Completes::Nothing:
+        if (!o->argument.empty()) line += " -x";
+        break;
+    }
+    line += " -d " + SingleQuoted(o->usage, true);
+    s += line + "\n";
+  }
+  return s;
+}
+
+}  // namespace sorrel::internal::docs

@@ -1,0 +1,102 @@
+// sorrel_docs OUTPUT-DIR: writes the manual page and the shell completions of
+// this build of Sorrel (sorrel.1, sorrel.bash, _sorrel, sorrel.fish) into
+// OUTPUT-DIR. The build runs it; the files depend on nothing but the sources
+// and SOURCE_DATE_EPOCH, so that two builds of one tree write the same bytes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "config/registry.hpp"
+#include "internal/docs/completions.hpp"
+#include "internal/docs/manual.hpp"
+#include "internal/docs/program.hpp"
+#include "internal/options.hpp"
+#include "internal/version/version.hpp"
+
+namespace {
+
+using namespace sorrel::internal;
+
+// The page's date when SOURCE_DATE_EPOCH does not set one: the day its text
+// last changed in substance. A build date would make every build differ.
+constexpr std::string_view kPageDate = "2026-12-20";
+
+std::string PageDate() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return std::string(kPageDate);
+  char* end = nullptr;
+  errno = 0;
+  long long seconds = std::strtoll(epoch, &end, 10);
+  if (errno != 0 || *end != '\0' || seconds < 0) return std::string(kPageDate);
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  char buf[32];
+  if (gmtime_r(&t, &tm) == nullptr || std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm) == 0) {
+    return std::string(kPageDate);
+  }
+  return buf;
+}
+
+bool Write(const std::string& dir, std::string_view name, std::string_view text) {
+  std::string path = dir + "/" + std::string(name);
+  // Written beside the target and renamed, so that an interrupted build
+  // leaves no half file that looks up to date.
+  std::string partial = path + ".partial";
+  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "sorrel_docs: open %s: %s\n", partial.c_str(), std::strerror(errno));
+    return false;
+  }
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "sorrel_docs: writing %s failed\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: sorrel_docs OUTPUT-DIR\n");
+    return 2;
+  }
+  std::string dir = argv[1];
+
+  sorrel::Result<std::vector<docs::Dialect>> dialects =
+      docs::ProbeDialects(sorrel::config::RegisteredKeys());
+  if (!dialects) {
+    std::fprintf(stderr, "sorrel_docs: %s\n", dialects.error().text.c_str());
+    return 1;
+  }
+  std::vector<docs::ExampleRun> examples;
+  for (const docs::Example& e : docs::ManualExamples()) {
+    sorrel::Result<docs::ExampleRun> run = docs::RunExample(e);
+    if (!run) {
+      std::fprintf(stderr, "sorrel_docs: %s\n", run.error().text.c_str());
+      return 1;
+    }
+    examples.push_back(std::move(*run));
+  }
+
+  std::string date = PageDate();
+  docs::ManualInput in{.options = Options(),
+                       .dialects = std::move(*dialects),
+                       .examples = std::move(examples),
+                       .release = version::Raw,
+                       .date = date};
+  bool ok = Write(dir, "sorrel.1", docs::ManualPage(in)) &&
+            Write(dir, "sorrel.bash", docs::BashCompletion(Options())) &&
+            Write(dir, "_sorrel", docs::ZshCompletion(Options())) &&
+            Write(dir, "sorrel.fish", docs::FishCompletion(Options()));
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,90 @@
+// The manual page sorrel(1), written in man(7) macros from the option table,
+// the registered dialects and examples that were run through the program, so
+// that what the page says is what the build it came with does.
+//
+//   ManualInput in{.options = Options(), .dialects = ProbeDialects(...),
+//                  .examples = RunExamples(ManualExamples()), .release = "0.13.1",
+//                  .date = "2026-12-20"};
+//   std::string page = ManualPage(in);
+//
+// Every text that does not come from this file (option paragraphs, example
+// documents and outputs) goes through RoffEscape.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/options.hpp"
+
+namespace sorrel::internal::docs {
+
+// Text made safe for a roff text line or a macro argument: backslashes become
+// \e, hyphens \- (so that options are searchable and never hyphenated), double
+// quotes \(dq, characters beyond ASCII \[uXXXX], and a line that would start
+// with "." or "'" (a request) is guarded with \&. Bytes that are not UTF-8 and
+// control characters other than newline are dropped: a page must not carry
+// them. Without `fill` the lines stay as they are (for text shown verbatim);
+// with it the text is prose: each sentence starts an input line, so that roff
+// spaces sentences properly, and lines are wrapped at spaces to 80 bytes.
+std::string RoffEscape(std::string_view text, bool fill = false);
+
+// One registered "variant+version", with what translating a document of it
+// writes, found by translating one.
+struct Dialect {
+  std::string variant = {};
+  std::string version = {};
+  std::string plinth_version = {};  // the spec version written into plinth.version
+  bool experimental = false;        // a pre-release version
+  bool resource = false;            // wrapped in a MachineConfig resource unless --raw
+};
+
+// A file of an example, by its path relative to the directory it runs in.
+struct ExampleFile {
+  std::string_view path = {};
+  std::string_view contents = {};
+};
+
+// One invocation of an example, with the exit status it must end in; the
+// generator refuses to write a page whose example behaves otherwise.
+struct ExampleCommand {
+  std::vector<std::string_view> args = {};  // after the program name
+  int status = 0;
+  std::string_view before = {};  // the sentence that introduces the command
+  std::string_view after = {};   // what the reader should see in the result, or ""
+};
+
+struct Example {
+  std::string_view title = {};
+  std::string_view intro = {};
+  std::vector<ExampleFile> files = {};  // shown in this order before the commands
+  std::vector<ExampleCommand> commands = {};
+};
+
+// What running a command printed.
+struct CommandRun {
+  int status = 0;
+  std::string out = {};
+  std::string err = {};
+};
+
+struct ExampleRun {
+  const Example* example = nullptr;
+  std::vector<CommandRun> runs = {};  // one per command
+};
+
+// The examples of the page, before they are run.
+const std::vector<Example>& ManualExamples();
+
+struct ManualInput {
+  std::span<const Option> options = {};
+  std::vector<Dialect> dialects = {};
+  std::vector<ExampleRun> examples = {};
+  std::string_view release = {};  // "0.13.1"
+  std::string_view date = {};     // "2026-12-20", the page's date
+};
+
+std::string ManualPage(const ManualInput& in);
+
+}  // namespace sorrel::internal::docs

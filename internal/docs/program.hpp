@@ -1,0 +1,26 @@
+// What the manual page reports of the program, found by running it in-process
+// rather than written down beside it, so that the page follows the program.
+//
+//   Result<std::vector<Dialect>> d = ProbeDialects(config::RegisteredKeys());
+//   Result<ExampleRun> r = RunExample(example);  // an error if a status differs
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/docs/manual.hpp"
+#include "support/error.hpp"
+
+namespace sorrel::internal::docs {
+
+// Translates a document of nothing but its header (and the metadata a cluster
+// document must have) for each "variant+version" key, and reads the spec
+// version it writes.
+Result<std::vector<Dialect>> ProbeDialects(const std::vector<std::string>& keys);
+
+// Writes the example's files into a fresh temporary directory and runs each of
+// its commands there through the command line, as the program would; fails
+// when a command ends in another exit status than the example expects.
+Result<ExampleRun> RunExample(const Example& example);
+
+}  // namespace sorrel::internal::docs
