@@ -5,17 +5,19 @@
 # consumer must translate documents exactly as the program does; the shared
 # library must carry its soname and export only the API.
 #
-#   install_test.sh <build dir> <source dir> <sorrel binary> [<cmake generator>]
+#   install_test.sh <build dir> <source dir> <sorrel binary> <version> [<cmake generator>]
 set -euo pipefail
 
-if [[ $# -lt 3 ]]; then
-  echo "usage: $0 <build dir> <source dir> <sorrel binary> [<cmake generator>]" >&2
+if [[ $# -lt 4 ]]; then
+  echo "usage: $0 <build dir> <source dir> <sorrel binary> <version> [<cmake generator>]" >&2
   exit 2
 fi
 build=$(realpath "$1")
 src=$(realpath "$2")
 sorrel=$(realpath "$3")
-generator=${4:-}
+version=$4
+soversion=${version%.*}
+generator=${5:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -32,7 +34,7 @@ cmake --install "$build" --prefix "$prefix" --component library >/dev/null
 runtime=$(cd "$prefix" && find . -type f -o -type l | sort)
 libdir=$(dirname "$(cd "$prefix" && find . -name 'libsorrel.so.*.*.*' | head -1)")
 [[ -n "$libdir" && "$libdir" != . ]] || fail "no libsorrel.so.N.N.N in the library component"
-want_runtime=$(printf '%s\n' "$libdir/libsorrel.so.0.13" "$libdir/libsorrel.so.0.13.1")
+want_runtime=$(printf '%s\n' "$libdir/libsorrel.so.$soversion" "$libdir/libsorrel.so.$version")
 [[ "$runtime" == "$want_runtime" ]] || fail "the library component installs:
 $runtime
 expected:
@@ -48,15 +50,19 @@ for f in libsorrel.a libsorrel.so pkgconfig/sorrel.pc cmake/Sorrel/SorrelConfig.
   [[ -e "$libdir/$f" ]] || fail "$f not installed in $libdir"
 done
 
-# Relocatable: nothing installed names the build or source tree, or the
-# prefix it was installed into.
-if grep -rlF -e "$build" -e "$src" -e "$prefix" "$prefix" >"$tmp/absolute"; then
+# Relocatable: no installed text (the package files, sorrel.pc, the header)
+# names the build or source tree or the prefix it was installed into, and
+# the library has no run path. (Debug information may name the sources.)
+if grep -rlIF -e "$build" -e "$src" -e "$prefix" "$prefix" >"$tmp/absolute"; then
   fail "installed files with absolute paths: $(cat "$tmp/absolute")"
 fi
 
-so="$libdir/libsorrel.so.0.13.1"
+so="$libdir/libsorrel.so.$version"
 soname=$(readelf -d "$so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[[ "$soname" == "libsorrel.so.0.13" ]] || fail "soname is '$soname'"
+[[ "$soname" == "libsorrel.so.$soversion" ]] || fail "soname is '$soname'"
+if readelf -d "$so" | grep -E '\((RPATH|RUNPATH)\)'; then
+  fail "libsorrel.so has a run path"
+fi
 exported=$(nm -D --defined-only "$so" | c++filt | sed 's/^[0-9a-f]* [A-Za-z] //' | sort)
 want_exported=$(sort <<'LIST'
 sorrel::Finding::String[abi:cxx11]() const

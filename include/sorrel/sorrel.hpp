@@ -20,23 +20,24 @@
 //   for (const sorrel::Finding& f : t.findings)
 //     if (f.kind == sorrel::Severity::Error) Flag(f.path, f.line, f.column, f.message);
 //
-// Build with `pkg-config --cflags --libs sorrel` (add `--static` for
-// libsorrel.a), or in CMake with `find_package(Sorrel)` and the target
-// `Sorrel::sorrel` (shared) or `Sorrel::sorrel_static`.
+// The header needs C++20. Build with `pkg-config --cflags --libs sorrel`, or
+// in CMake with `find_package(Sorrel)` and the target `Sorrel::sorrel`
+// (shared) or `Sorrel::sorrel_static` (examples/library/ shows both, and a
+// static link with pkg-config).
 //
 // The library never writes to the standard streams and never exits on any
 // input: malformed YAML, unknown versions, unreadable local files and the
-// like all end in findings or an error. A defect in Sorrel itself still stops
-// the process with "panic: ..." on standard error and exit status 2, as the
-// program does; that never depends on the document.
+// like all end in findings or an error. A defect in Sorrel itself (never a
+// fault of the document) still stops the process with "panic: ..." on
+// standard error and exit status 2, as the program does.
 //
 // Calls on separate inputs may run at the same time in any number of
-// threads; a call shares nothing with another but the translators'
-// read-only tables. Each thread keeps a few warm caches, so a worker thread
-// that translates many documents is faster than a fresh thread per document.
+// threads; they share only read-only tables. Each thread keeps caches of its
+// own (translation plans, compressor state), so a few long-lived threads
+// translating many documents do better than a new thread per document.
 //
-// Version 0.x: the library's ABI may change with every minor release (the
-// soname is libsorrel.so.MAJOR.MINOR).
+// Version 0.x: the ABI may change with every minor release, so the soname
+// is libsorrel.so.MAJOR.MINOR.
 #pragma once
 
 #include <cstdint>
