@@ -68,26 +68,28 @@ TEST_P(Golden, FindingsAreTheReportsEntries) {
   }
 }
 
-std::vector<GoldenCase> Cases() {
-  std::vector<GoldenCase> cases = testing::GoldenCases();
-  // The table must hold the shapes the library is answerable for; a
-  // renamed case folder must not quietly drop one.
+// The table must hold the shapes the library answers for: a success with
+// warnings, a decoding error, located translation findings, the cluster
+// variant as YAML and raw, local contents and trees, strict decoding. A
+// renamed case folder must not quietly drop one.
+TEST(GoldenCases, HoldEveryShapeOfAnswer) {
+  std::vector<std::string> names;
+  for (const GoldenCase& c : testing::GoldenCases()) names.push_back(c.name);
   for (const char* name :
        {"skua-warnings-only", "dispatch-syntax-error-later", "skua-source-checks",
         "albatross-minimal", "albatross-raw", "skua-data-urls", "skua-tree", "skua-strict"}) {
-    bool found = std::any_of(cases.begin(), cases.end(),
-                             [&](const GoldenCase& c) { return c.name == name; });
-    if (!found) ADD_FAILURE() << "golden case " << name << " is missing";
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
-  return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(Cases()), [](const auto& info) {
-  std::string name = info.param.name;
-  std::replace_if(
-      name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(testing::GoldenCases()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); },
+                               '_');
+                           return name;
+                         });
 
 // The report line's shapes, including those no golden case shows (a finding
 // with a position but no path, one with a path that has no position), in
