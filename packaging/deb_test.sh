@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# `make deb`: the package holds the program, its manual page and completions
+# and depends on the libraries the program links; unpacked into a scratch
+# root, the program runs from there. lintian, where installed, finds no error.
+#
+#   deb_test.sh BUILD_DIR SOURCE_DIR     exit 77: skipped (no dpkg-deb)
+set -euo pipefail
+build=$1
+src=$2
+if ! command -v dpkg-deb >/dev/null; then
+  echo "SKIP: dpkg-deb is not installed; the package is not built or checked"
+  exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+deb=$("$src/packaging/make-deb" "$build" "$work")
+version=$("$build/sorrel" --version | awk '{print $2}')
+[[ "$(basename "$deb")" == "sorrel_${version}_$(dpkg --print-architecture).deb" ]] || fail "package named $deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ "$(field Package)" == sorrel ]] || fail "Package: $(field Package)"
+[[ "$(field Version)" == "$version" ]] || fail "Version: $(field Version)"
+depends=$(field Depends)
+for lib in libc6 libyaml-0-2 zlib1g; do
+  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+for f in usr/bin/sorrel usr/share/man/man1/sorrel.1.gz usr/share/bash-completion/completions/sorrel \
+         usr/share/zsh/vendor-completions/_sorrel usr/share/fish/vendor_completions.d/sorrel.fish \
+         usr/share/doc/sorrel/copyright usr/share/doc/sorrel/changelog.gz; do
+  [[ -e "$work/root/$f" ]] || fail "the package lacks /$f"
+done
+if find "$work/root" -name 'libsorrel*' -o -path '*/include/*' | grep -q .; then
+  fail "the program's package holds library files"
+fi
+
+"$work/root/usr/bin/sorrel" --version | grep -qx "Sorrel $version" || fail "the unpacked program does not run"
+printf 'variant: skua\nversion: 1.5.0-experimental\nstorage:\n  files:\n    - path: /etc/motd\n      contents:\n        inline: hi\n' \
+  | "$work/root/usr/bin/sorrel" >"$work/out.json" || fail "the unpacked program failed to translate"
+grep -q '"source":"data:,hi"' "$work/out.json" || fail "unexpected output: $(cat "$work/out.json")"
+zcat "$work/root/usr/share/man/man1/sorrel.1.gz" | grep -q '^\.TH SORREL 1' || fail "the manual page is not sorrel(1)"
+
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
+  if grep '^E:' "$work/lintian"; then fail "lintian reports errors"; fi
+  echo "lintian: no errors ($(grep -c '^[WIP]:' "$work/lintian" || true) other tags)"
+else
+  echo "lintian is not installed (scripts/install-deps --lintian): not run"
+fi
+echo "package $(basename "$deb") checked"

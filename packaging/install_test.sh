@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# `make install` and `make uninstall` into a DESTDIR: everything lands in its
+# usual place under the prefix, the installed program runs, and uninstalling
+# removes every installed file and Sorrel's own directories while leaving
+# other packages' files and the shared directories alone.
+#
+#   install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+src=$2
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+prefix=/usr/local
+root="$stage$prefix"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# What was there before, and must still be there after.
+mkdir -p "$root/share/man/man1" "$root/bin"
+echo other >"$root/share/man/man1/other.1"
+
+DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
+
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+expected=(
+  bin/sorrel
+  share/man/man1/sorrel.1
+  share/bash-completion/completions/sorrel
+  share/zsh/site-functions/_sorrel
+  share/fish/vendor_completions.d/sorrel.fish
+  include/sorrel/sorrel.hpp
+  "$libdir/libsorrel.a"
+  "$libdir/libsorrel.so"
+  "$libdir/pkgconfig/sorrel.pc"
+  "$libdir/cmake/Sorrel/SorrelConfig.cmake"
+)
+for f in "${expected[@]}"; do
+  [[ -e "$root/$f" ]] || fail "make install did not install $prefix/$f"
+done
+[[ -x "$root/bin/sorrel" ]] || fail "the installed program is not executable"
+
+version=$("$root/bin/sorrel" --version)
+[[ "$version" == "$("$build/sorrel" --version)" ]] || fail "installed program says $version"
+"$root/bin/sorrel" --files-dir "$src/examples" "$src/examples/skua-web-server.yaml" >"$stage/out.json" \
+  || fail "the installed program failed on the example"
+"$build/sorrel" --files-dir "$src/examples" "$src/examples/skua-web-server.yaml" \
+  | cmp -s - "$stage/out.json" || fail "the installed program writes other output than the build's"
+
+# No installed file may point back into the build or source tree.
+if grep -rlF -e "$build" -e "$src" "$root" --exclude=sorrel --exclude='*.a' --exclude='*.so*' >"$stage/leaks"; then
+  fail "installed files name the build or source tree: $(tr '\n' ' ' <"$stage/leaks")"
+fi
+
+DESTDIR="$stage" "$src/packaging/uninstall" "$build" "$prefix" >/dev/null
+left=$(cd "$stage" && find . \( -type f -o -type l \) ! -name other.1 ! -name out.json ! -name leaks)
+[[ -z "$left" ]] || fail "make uninstall left: $left"
+[[ -f "$root/share/man/man1/other.1" ]] || fail "make uninstall removed another package's file"
+[[ -d "$root/bin" ]] || fail "make uninstall removed the shared bin directory"
+[[ ! -e "$root/include/sorrel" ]] || fail "make uninstall left include/sorrel"
+[[ ! -e "$root/$libdir/cmake/Sorrel" ]] || fail "make uninstall left $libdir/cmake/Sorrel"
+
+# A second uninstall finds nothing to do and still succeeds.
+DESTDIR="$stage" "$src/packaging/uninstall" "$build" "$prefix" | grep -q '^uninstall: 0 files removed$' \
+  || fail "a second uninstall did not report 0 files"
+echo "install and uninstall under $prefix: ${#expected[@]} files checked"
