@@ -125,8 +125,11 @@ check_zsh() {
     return
   fi
   local registered
-  registered=$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -u -D -d /dev/null
-    print -r -- ${_comps[sorrel]}' zsh "$docs")
+  # compinit may remove its dump file even with -D (no dump), so the file it
+  # is given must be a scratch one: never /dev/null.
+  local dump=$tmp/zcompdump
+  registered=$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -u -D -d "$2"
+    print -r -- ${_comps[sorrel]}' zsh "$docs" "$dump")
   expect "zsh: compinit binds sorrel" "_sorrel" "$registered"
 
   if ! zsh -f -c 'zmodload zsh/zpty' 2>/dev/null; then
@@ -140,14 +143,14 @@ check_zsh() {
     zsh -f -c '
       zmodload zsh/zpty
       zpty -b z "TERM=dumb zsh -f -i"
-      zpty -w z "PS1=\"%% \"; fpath=(${(q)1} \$fpath); autoload -U compinit; compinit -u -D -d /dev/null"
+      zpty -w z "PS1=\"%% \"; fpath=(${(q)1} \$fpath); autoload -U compinit; compinit -u -D -d ${(q)3}"
       zpty -w z "zstyle \":completion:*\" list-prompt \"\"; unsetopt beep; print -r RE\"\"ADY"
       zpty -r z out "*READY*"
       zpty -n -w z "sorrel $2"$'"'"'\t'"'"'
       zpty -w z $'"'"'\x15'"'"'"print -r DO\"\"NE"
       zpty -r z out "*DONE*"
       print -r -- "$out"
-      zpty -d z' zsh "$docs" "$1" | tr -d '\r'
+      zpty -d z' zsh "$docs" "$1" "$dump" | tr -d '\r'
   }
   # has NAME TEXT WORD...: each word must occur in the text; with "!" before
   # it, must not.
