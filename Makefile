@@ -2,6 +2,7 @@
 PREFIX ?= /usr/local
 BUILD  ?= build
 ASAN   ?= build-asan
+TSAN   ?= build-tsan
 BENCH  ?= build-bench
 FUZZ   ?= build-fuzz
 JOBS   ?= $(shell nproc)
@@ -32,6 +33,9 @@ check: deps
 	$(CONFIGURE) -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSORREL_WERROR=ON -DSORREL_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) -L unit --output-on-failure -j $(JOBS)
+	$(CONFIGURE) -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DSORREL_WERROR=ON -DSORREL_SANITIZE_THREAD=ON
+	cmake --build $(TSAN) -j $(JOBS) --target lib_threads_test
+	ctest --test-dir $(TSAN) -L threads --output-on-failure
 
 # The program, its manual page and completions, and the library with its
 # header, pkg-config file and CMake package, under $(DESTDIR)$(PREFIX).
@@ -68,4 +72,4 @@ fuzz:
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(BENCH) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(BENCH) $(FUZZ)
