@@ -52,7 +52,10 @@ deb: build
 bench: deps
 	$(CONFIGURE) -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DSORREL_BENCH=ON
 	cmake --build $(BENCH) -j $(JOBS)
-	@for b in $(BENCH)/bench/*_bench; do echo "== $$b"; $$b; done
+	@for b in $(BENCH)/bench/*_bench; do \
+	  [ "$$(basename $$b)" = library_bench ] && continue; echo "== $$b"; $$b; done
+	@echo "== $(BENCH)/bench/library_bench"
+	@$(BENCH)/bench/library_bench $(EXAMPLE) 2000 1 examples
 
 # Whole-process timings of $(BUILD)/sorrel against baselines: bench/whole/run.sh.
 .PHONY: bench-whole
