@@ -38,9 +38,11 @@ check: deps
 	ctest --test-dir $(TSAN) -L threads --output-on-failure
 
 # The program, its manual page and completions, and the library with its
-# header, pkg-config file and CMake package, under $(DESTDIR)$(PREFIX).
+# header, pkg-config file and CMake package, under $(DESTDIR)$(PREFIX);
+# stripped of their debug information unless STRIP is emptied.
+STRIP ?= --strip
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(STRIP)
 
 uninstall: build
 	DESTDIR="$(DESTDIR)" packaging/uninstall $(BUILD) "$(PREFIX)"

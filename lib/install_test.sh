@@ -28,7 +28,7 @@ fail() {
   exit 1
 }
 
-cmake --install "$build" --prefix "$prefix" --component library >/dev/null
+cmake --install "$build" --prefix "$prefix" --component library --strip >/dev/null
 # The runtime alone: the versioned library and its soname link, nothing to
 # build against.
 runtime=$(cd "$prefix" && find . -type f -o -type l | sort)
@@ -40,7 +40,7 @@ $runtime
 expected:
 $want_runtime"
 
-cmake --install "$build" --prefix "$prefix" --component dev >/dev/null
+cmake --install "$build" --prefix "$prefix" --component dev --strip >/dev/null
 libdir="$prefix/${libdir#./}"
 for f in include/sorrel/sorrel.hpp; do
   [[ -f "$prefix/$f" ]] || fail "$f not installed"

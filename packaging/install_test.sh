@@ -22,7 +22,8 @@ fail() {
 mkdir -p "$root/share/man/man1" "$root/bin"
 echo other >"$root/share/man/man1/other.1"
 
-DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
+# As make install does it: stripped (the archive by the rule in lib/).
+DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected=(
@@ -41,6 +42,9 @@ for f in "${expected[@]}"; do
   [[ -e "$root/$f" ]] || fail "make install did not install $prefix/$f"
 done
 [[ -x "$root/bin/sorrel" ]] || fail "the installed program is not executable"
+for f in bin/sorrel "$libdir/libsorrel.a" "$libdir/libsorrel.so"; do
+  if objdump -h "$root/$f" | grep -q '\.debug_info'; then fail "$f was installed with its debug information"; fi
+done
 
 version=$("$root/bin/sorrel" --version)
 [[ "$version" == "$("$build/sorrel" --version)" ]] || fail "installed program says $version"
