@@ -17,16 +17,10 @@ Severity SeverityOf(const context::Kind& kind) {
   return Severity::Error;
 }
 
-std::string_view SeverityText(Severity kind) {
-  switch (kind) {
-    case Severity::Warning:
-      return "warning";
-    case Severity::Info:
-      return "info";
-    case Severity::Error:
-      break;
-  }
-  return "error";
+const context::Kind& KindOf(Severity severity) {
+  if (severity == Severity::Warning) return context::Kind::Warn;
+  if (severity == Severity::Info) return context::Kind::Info;
+  return context::Kind::Error;
 }
 
 Finding FindingOf(context::Entry&& entry) {
@@ -43,20 +37,10 @@ Finding FindingOf(context::Entry&& entry) {
 }  // namespace
 
 std::string Finding::String() const {
-  // The same line as context::Entry::String(): the place is the path and
-  // the position, each when known.
-  std::string text(SeverityText(kind));
-  if (!path.empty() || line != 0) {
-    text += " at ";
-    text += path;
-    if (line != 0) {
-      if (!path.empty()) text += ", ";
-      text += "line " + std::to_string(line) + " col " + std::to_string(column);
-    }
-  }
-  text += ": ";
-  text += message;
-  return text;
+  // The program's own line, from the parts a finding keeps.
+  context::Marker marker;
+  if (line != 0) marker.StartP = context::Pos{.Line = line, .Column = column};
+  return context::EntryText(KindOf(kind), path, marker, message);
 }
 
 std::string Translation::Report() const {

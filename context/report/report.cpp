@@ -36,16 +36,24 @@ std::string Marker::String() const {
   return "line " + std::to_string(StartP->Line) + " col " + std::to_string(StartP->Column);
 }
 
-std::string Entry::String() const {
-  std::string at;
-  if (marker.StartP && Context.Len() != 0) {
-    at = " at " + Context.String() + ", " + marker.String();
-  } else if (marker.StartP) {
-    at = " at " + marker.String();
-  } else if (Context.Len() != 0) {
-    at = " at " + Context.String();
+std::string EntryText(const Kind& kind, std::string_view path, const Marker& marker,
+                      std::string_view message) {
+  std::string text = kind.String();
+  if (marker.StartP || !path.empty()) {
+    text += " at ";
+    text += path;
+    if (marker.StartP) {
+      if (!path.empty()) text += ", ";
+      text += marker.String();
+    }
   }
-  return kind.String() + at + ": " + Message;
+  text += ": ";
+  text += message;
+  return text;
+}
+
+std::string Entry::String() const {
+  return EntryText(kind, Context.Len() != 0 ? Context.String() : std::string(), marker, Message);
 }
 
 void Report::AddOn(const ContextPath& path, const Status& error, Kind kind) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,13 @@ struct Entry {
   std::string String() const;
   bool operator==(const Entry&) const = default;
 };
+
+// An entry's line from its parts: "<kind> at <path>, <marker>: <message>",
+// leaving out the path when it is "" and the position when the marker has
+// none. `Entry::String` is this over its own fields; a caller that keeps the
+// path as text (the library's findings) gets the same line.
+std::string EntryText(const Kind& kind, std::string_view path, const Marker& marker,
+                      std::string_view message);
 
 class Node;  // context/tree: the position tree reports are correlated with
 

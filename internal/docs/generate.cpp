@@ -2,8 +2,6 @@
 // this build of Sorrel (sorrel.1, sorrel.bash, _sorrel, sorrel.fish) into
 // OUTPUT-DIR. The build runs it; the files depend on nothing but the sources
 // and SOURCE_DATE_EPOCH, so that two builds of one tree write the same bytes.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -49,15 +47,12 @@ bool Write(const std::string& dir, std::string_view name, std::string_view text)
   // Written beside the target and renamed, so that an interrupted build
   // leaves no half file that looks up to date.
   std::string partial = path + ".partial";
-  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    std::fprintf(stderr, "sorrel_docs: open %s: %s\n", partial.c_str(), std::strerror(errno));
-    return false;
+  sorrel::Status err = docs::WriteFile(partial, text);
+  if (!err && std::rename(partial.c_str(), path.c_str()) != 0) {
+    err = sorrel::Error("rename " + partial + ": " + std::strerror(errno));
   }
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "sorrel_docs: writing %s failed\n", path.c_str());
+  if (err) {
+    std::fprintf(stderr, "sorrel_docs: %s\n", err->text.c_str());
     return false;
   }
   return true;

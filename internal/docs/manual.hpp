@@ -35,7 +35,7 @@ std::string RoffEscape(std::string_view text, bool fill = false);
 struct Dialect {
   std::string variant = {};
   std::string version = {};
-  std::string plinth_version = {};  // the spec version written into plinth.version
+  std::string plinth_version = {};  // the Plinth version written into plinth.version
   bool experimental = false;        // a pre-release version
   bool resource = false;            // wrapped in a MachineConfig resource unless --raw
 };

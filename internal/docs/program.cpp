@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The spec version in a Plinth config's JSON, or "" when it has none.
+// The version in a Plinth config's JSON (plinth.version), or "" when it has none.
 std::string PlinthVersion(std::string_view json) {
   Result<encoding::Value> v = encoding::ParseJSON(json);
   if (!v || v->kind() != encoding::Value::Kind::kObject) return "";
@@ -49,17 +49,6 @@ class TempDir {
  private:
   fs::path path_;
 };
-
-Status WriteFile(const fs::path& path, std::string_view contents) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return Error("open " + path.string() + ": " + std::strerror(errno));
-  bool ok = ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-  ::close(fd);
-  if (!ok) return Error("write " + path.string() + " failed");
-  return {};
-}
 
 std::string ReadBack(int fd) {
   std::string text;
@@ -100,6 +89,17 @@ Result<CommandRun> RunIn(const fs::path& dir, const std::vector<std::string_view
 }
 
 }  // namespace
+
+Status WriteFile(const fs::path& path, std::string_view contents) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return Error("open " + path.string() + ": " + std::strerror(errno));
+  bool ok = ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) return Error("write " + path.string() + " failed");
+  return {};
+}
 
 Result<std::vector<Dialect>> ProbeDialects(const std::vector<std::string>& keys) {
   std::vector<Dialect> dialects;

@@ -5,7 +5,9 @@
 //   Result<ExampleRun> r = RunExample(example);  // an error if a status differs
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/docs/manual.hpp"
@@ -14,9 +16,12 @@
 namespace sorrel::internal::docs {
 
 // Translates a document of nothing but its header (and the metadata a cluster
-// document must have) for each "variant+version" key, and reads the spec
+// document must have) for each "variant+version" key, and reads the Plinth
 // version it writes.
 Result<std::vector<Dialect>> ProbeDialects(const std::vector<std::string>& keys);
+
+// Writes `contents` to `path` whole, making its directory first.
+Status WriteFile(const std::filesystem::path& path, std::string_view contents);
 
 // Writes the example's files into a fresh temporary directory and runs each of
 // its commands there through the command line, as the program would; fails
