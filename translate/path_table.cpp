@@ -174,6 +174,25 @@ PathId PathTable::Graft(PathId base, const PathTable& from, PathId relative, Pat
   return base;
 }
 
+PathTable::Grafter::Grafter(PathTable& table, PathId base)
+    : table_(table), base_(base), grafted_(table.size(), kRoot) {}
+
+PathId PathTable::Grafter::operator()(PathId relative) {
+  if (base_ == kRoot) return relative;  // the nodes themselves
+  if (relative >= grafted_.size()) grafted_.resize(relative + 1, kRoot);
+  PathId at = relative;
+  pending_.clear();
+  // No node grafts to the root itself (the base is the root's image), so
+  // kRoot marks a node not grafted yet.
+  for (; at != kRoot && grafted_[at] == kRoot; at = table_.nodes_[at].parent) pending_.push_back(at);
+  PathId base = at == kRoot ? base_ : grafted_[at];
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+    base = table_.Intern(base, table_.nodes_[*it].step);
+    grafted_[*it] = base;
+  }
+  return base;
+}
+
 std::optional<PathId> PathTable::FindStep(PathId parent, const context::PathElement& e) const {
   switch (e.index()) {
     case 0:

@@ -69,6 +69,21 @@ class PathTable {
   // under it.
   PathId Graft(PathId base, const PathTable& from, PathId relative, PathId below = kRoot);
 
+  // Graft for many nodes of this table below one base: each node is grafted
+  // once, so that paths sharing a prefix share its work (a whole set moved
+  // below a prefix costs one step per node, not one per step of every path).
+  class Grafter {
+   public:
+    Grafter(PathTable& table, PathId base);
+    PathId operator()(PathId relative);
+
+   private:
+    PathTable& table_;
+    PathId base_;
+    std::vector<PathId> grafted_;  // by node; kRoot until grafted
+    std::vector<PathId> pending_;
+  };
+
   // The node of a path, or nothing when it was never made. Adds nothing.
   std::optional<PathId> Find(const context::ContextPath& path) const;
   std::optional<PathId> FindStep(PathId parent, const context::PathElement& element) const;

@@ -171,7 +171,12 @@ void TranslationSet::Merge(const TranslationSet& other) { MergeBelow(kRoot, kRoo
 
 TranslationSet TranslationSet::PrefixPaths(const ContextPath& from, const ContextPath& to) const {
   TranslationSet out(FromTag, ToTag, table_);
-  out.MergeBelow(table_->Extend(kRoot, from), table_->Extend(kRoot, to), *this);
+  // A whole set moves: its paths share most of their steps.
+  PathTable::Grafter from_below(*table_, table_->Extend(kRoot, from));
+  PathTable::Grafter to_below(*table_, table_->Extend(kRoot, to));
+  // A dense set stays dense there, over the nodes the move is about to make.
+  if (!dense_.empty()) out.dense_.assign(table_->size() + size_, 0);
+  ForEach([&](PathId f, PathId t) { out.Add(from_below(f), to_below(t)); });
   return out;
 }
 
