@@ -139,7 +139,7 @@ void Run(const uint8_t* data, size_t size, const sorrel::plinth::util::Rules& ru
   (void)report.String();
   for (bool pretty : {false, true}) {
     std::string json = sorrel::encoding::WriteJSON(config, pretty);
-    if (!sorrel::encoding::ParseJSON(json)) __builtin_trap();  // the writer wrote invalid JSON
+    if (!sorrel::encoding::ParseJSON(std::move(json))) __builtin_trap();  // the writer wrote invalid JSON
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sorrel {
@@ -52,23 +53,35 @@ inline size_t DecodeRune(std::string_view s, size_t i, uint32_t* rune) {
   return n;
 }
 
+// Writes the UTF-8 form of a code point (which must be a valid scalar value)
+// to out[0..3], returning its length.
+inline size_t EncodeRune(uint32_t r, char* out) {
+  if (r < 0x80) {
+    out[0] = static_cast<char>(r);
+    return 1;
+  }
+  if (r < 0x800) {
+    out[0] = static_cast<char>(0xc0 | (r >> 6));
+    out[1] = static_cast<char>(0x80 | (r & 0x3f));
+    return 2;
+  }
+  if (r < 0x10000) {
+    out[0] = static_cast<char>(0xe0 | (r >> 12));
+    out[1] = static_cast<char>(0x80 | ((r >> 6) & 0x3f));
+    out[2] = static_cast<char>(0x80 | (r & 0x3f));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xf0 | (r >> 18));
+  out[1] = static_cast<char>(0x80 | ((r >> 12) & 0x3f));
+  out[2] = static_cast<char>(0x80 | ((r >> 6) & 0x3f));
+  out[3] = static_cast<char>(0x80 | (r & 0x3f));
+  return 4;
+}
+
 // Appends the UTF-8 form of a code point (which must be a valid scalar value).
 inline void AppendRune(std::string& out, uint32_t r) {
-  if (r < 0x80) {
-    out.push_back(static_cast<char>(r));
-  } else if (r < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (r >> 6)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3f)));
-  } else if (r < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (r >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (r >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (r & 0x3f)));
-  }
+  char buf[4];
+  out.append(buf, EncodeRune(r, buf));
 }
 
 }  // namespace sorrel

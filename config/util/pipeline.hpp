@@ -57,9 +57,16 @@ bool CheckOutput(record::ConstValueRef output, const translate::TranslationSet& 
                  const record::Rules& rules, bool debug, context::Report& report);
 context::Report CheckSource(record::ConstValueRef root);
 
+// How RunBytes writes the output: JSON, or the JSON form's tree as YAML
+// behind the generated-by line.
+enum class Form { kJSON, kYAML };
+
 common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc& root,
-                             const Operation& validated, const common::TranslateBytesOptions& options);
-common::BytesResult ToYAML(common::BytesResult json);
+                             const Operation& validated, const common::TranslateBytesOptions& options,
+                             Form form);
+// The YAML form of an output: the generated-by line, then the tree of its
+// JSON form, trimmed of final line breaks.
+Result<std::string> WriteYAMLOutput(record::ConstValueRef output);
 
 }  // namespace internal
 
@@ -96,15 +103,15 @@ Validated<Out> Translate(const Root& root,
 }
 
 // The registered translator that runs the validated operation `name` of
-// `Root` on a document and writes its output as JSON; the YAML form
-// rewrites that JSON as YAML behind the generated-by line. Binding happens
+// `Root` on a document and writes its output as JSON; the YAML form writes
+// the value tree of that JSON as YAML behind the generated-by line. Binding happens
 // at registration: a name that is not a validated operation of the root,
 // or one without its unvalidated partner, stops the program there.
 template <typename Root>
 common::VariantTranslator TranslateBytes(std::string_view name) {
   const Operation& op = BoundOperation<Root>(name);
   return [&op](const common::Source& input, const common::TranslateBytesOptions& options) {
-    return internal::RunBytes(input, *record::TypeOf<Root>(), op, options);
+    return internal::RunBytes(input, *record::TypeOf<Root>(), op, options, internal::Form::kJSON);
   };
 }
 
@@ -112,7 +119,7 @@ template <typename Root>
 common::VariantTranslator TranslateBytesYAML(std::string_view name) {
   const Operation& op = BoundOperation<Root>(name);
   return [&op](const common::Source& input, const common::TranslateBytesOptions& options) {
-    return internal::ToYAML(internal::RunBytes(input, *record::TypeOf<Root>(), op, options));
+    return internal::RunBytes(input, *record::TypeOf<Root>(), op, options, internal::Form::kYAML);
   };
 }
 

@@ -1,8 +1,11 @@
 #include "encoding/json/json_parse.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,14 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The bytes a string holds as they are: printable ASCII but the quote and
+// the backslash.
+constexpr std::array<bool, 256> kVerbatim = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7f; ++c) t[c] = c != '"' && c != '\\';
+  return t;
+}();
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -23,19 +34,12 @@ int HexValue(char c) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view in) : in_(in) {}
+  explicit Parser(std::string text)
+      : builder_(std::move(text)), in_(builder_.bytes()), buf_(builder_.bytes().data()) {}
 
-  Result<Value> Parse();
+  Result<Tree> Parse();
 
  private:
-  // An array or object whose closing bracket has not been read yet.
-  struct Frame {
-    bool object = false;
-    Value::Array elements;
-    std::vector<Object::Member> members;
-    std::string key;  // name of the member whose value comes next
-  };
-
   bool AtEnd() const { return pos_ == in_.size(); }
   bool Peek(char c) const { return pos_ < in_.size() && in_[pos_] == c; }
   void SkipSpace();
@@ -43,17 +47,25 @@ class Parser {
   std::string Found(size_t at) const;
   Error Fail(size_t at, std::string_view problem) const;
 
-  Status ParseMemberName(std::string& key);
-  Status ParseString(std::string& out);
-  // The escape at pos_, inside the string that opens at `start`.
-  Status ParseEscape(std::string& out, size_t start);
+  Status ParseMemberName();
+  // Reads the string at pos_ into the tree. Its text is decoded in place:
+  // every escape is longer than what it stands for, so the decoded bytes
+  // never overtake the ones still to be read.
+  Status ParseString();
+  // The escape at pos_, inside the string that opens at `start`, decoded to
+  // buf_[*out...]; adds its TextFacts to `facts`.
+  Status ParseEscape(size_t* out, size_t start, uint8_t* facts);
   // Four hex digits at `at`, or -1.
   int32_t HexQuad(size_t at) const;
-  Status ParseNumber(double& out);
+  Status ParseNumber();
   Status ParseLiteral(std::string_view word);
 
+  TreeBuilder builder_;
   std::string_view in_;
+  char* buf_;
   size_t pos_ = 0;
+  // Whether each open container is an object (1) or an array (0), innermost last.
+  std::vector<char> objects_;
 };
 
 void Parser::SkipSpace() {
@@ -73,175 +85,176 @@ Error Parser::Fail(size_t at, std::string_view problem) const {
   return Error("invalid JSON at offset " + std::to_string(at) + ": " + std::string(problem));
 }
 
-Result<Value> Parser::Parse() {
-  std::vector<Frame> stack;
+Result<Tree> Parser::Parse() {
+  // Offsets into the text are 32 bits wide in the tree.
+  if (in_.size() >= std::numeric_limits<uint32_t>::max()) {
+    return Error("invalid JSON: text of " + std::to_string(in_.size()) +
+                 " bytes is larger than 4 GiB");
+  }
   while (true) {
     // A value starts here.
     SkipSpace();
     if (AtEnd()) return Fail(pos_, "expected a value, found end of input");
-    Value v;
     const char c = in_[pos_];
     if (c == '[' || c == '{') {
-      if (stack.size() == kMaxJSONDepth) {
+      if (objects_.size() == kMaxJSONDepth) {
         return Fail(pos_, "nesting deeper than " + std::to_string(kMaxJSONDepth) + " levels");
       }
       ++pos_;
+      builder_.Open(c == '{' ? Value::Kind::kObject : Value::Kind::kArray);
       SkipSpace();
-      if (c == '[' && Peek(']')) {
+      if (Peek(c == '[' ? ']' : '}')) {
         ++pos_;
-        v = Value::Array{};
-      } else if (c == '{' && Peek('}')) {
-        ++pos_;
-        v = Object{};
+        builder_.Close();
       } else {
-        stack.emplace_back().object = c == '{';
+        objects_.push_back(c == '{');
         if (c == '{') {
-          if (Status e = ParseMemberName(stack.back().key)) return *e;
+          if (Status e = ParseMemberName()) return *e;
         }
         continue;
       }
     } else if (c == '"') {
-      std::string s;
-      if (Status e = ParseString(s)) return *e;
-      v = std::move(s);
+      if (Status e = ParseString()) return *e;
     } else if (c == '-' || IsDigit(c)) {
-      double d;
-      if (Status e = ParseNumber(d)) return *e;
-      v = d;
+      if (Status e = ParseNumber()) return *e;
     } else if (c == 't' || c == 'f') {
       if (Status e = ParseLiteral(c == 't' ? "true" : "false")) return *e;
-      v = c == 't';
+      builder_.Bool(c == 't');
     } else if (c == 'n') {
       if (Status e = ParseLiteral("null")) return *e;
+      builder_.Null();
     } else {
       return Fail(pos_, "expected a value, found " + Found(pos_));
     }
 
-    // Hand the value to its container, closing every container that ends
-    // right after it.
+    // After a value: its container goes on, or ends, and maybe the one around
+    // it too.
     while (true) {
-      if (stack.empty()) {
-        SkipSpace();
-        if (!AtEnd()) return Fail(pos_, "expected end of input, found " + Found(pos_));
-        return v;
-      }
-      Frame& top = stack.back();
-      if (top.object) {
-        top.members.emplace_back(std::move(top.key), std::move(v));
-      } else {
-        top.elements.push_back(std::move(v));
-      }
       SkipSpace();
+      if (objects_.empty()) {
+        if (!AtEnd()) return Fail(pos_, "expected end of input, found " + Found(pos_));
+        return std::move(builder_).Finish();
+      }
+      const bool object = objects_.back();
       if (Peek(',')) {
         ++pos_;
-        if (top.object) {
+        if (object) {
           SkipSpace();
-          if (Status e = ParseMemberName(top.key)) return *e;
+          if (Status e = ParseMemberName()) return *e;
         }
         break;
       }
-      if (Peek(top.object ? '}' : ']')) {
+      if (Peek(object ? '}' : ']')) {
         ++pos_;
-        if (top.object) {
-          v = Object(std::move(top.members));
-        } else {
-          v = std::move(top.elements);
-        }
-        stack.pop_back();
+        builder_.Close();
+        objects_.pop_back();
         continue;
       }
-      return Fail(pos_, std::string(top.object ? R"(expected "," or "}", found )"
-                                               : R"(expected "," or "]", found )") +
+      return Fail(pos_, std::string(object ? R"(expected "," or "}", found )"
+                                           : R"(expected "," or "]", found )") +
                             Found(pos_));
     }
   }
 }
 
-Status Parser::ParseMemberName(std::string& key) {
-  key.clear();
+Status Parser::ParseMemberName() {
   if (!Peek('"')) return Fail(pos_, "expected a member name, found " + Found(pos_));
-  if (Status e = ParseString(key)) return e;
+  if (Status e = ParseString()) return e;
   SkipSpace();
   if (!Peek(':')) return Fail(pos_, R"(expected ":", found )" + Found(pos_));
   ++pos_;
   return {};
 }
 
-Status Parser::ParseString(std::string& out) {
+Status Parser::ParseString() {
   const size_t start = pos_;
-  ++pos_;             // the opening quote
-  size_t run = pos_;  // start of the bytes not yet copied to `out`
+  ++pos_;  // the opening quote
+  const size_t text = pos_;
+  size_t out = pos_;  // where the next decoded byte goes; equals pos_ until an escape
+  uint8_t facts = 0;
   while (true) {
+    // A run of verbatim bytes, moved down once an escape has shrunk the text.
+    const size_t run = pos_;
+    while (pos_ < in_.size() && kVerbatim[static_cast<uint8_t>(in_[pos_])]) ++pos_;
+    if (out != run) std::memmove(buf_ + out, buf_ + run, pos_ - run);
+    out += pos_ - run;
     if (AtEnd()) return Fail(start, "unterminated string");
     auto c = static_cast<uint8_t>(in_[pos_]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++pos_;
-      continue;
-    }
-    if (c >= 0x80) {
+    if (c >= 0x7f) {
       uint32_t r;
       size_t n = DecodeRune(in_, pos_, &r);
       if (n == 0) return Fail(pos_, "invalid UTF-8 in string");
+      facts |= RuneFacts(r);
+      if (out != pos_) std::memmove(buf_ + out, buf_ + pos_, n);
+      out += n;
       pos_ += n;
       continue;
     }
-    out.append(in_.data() + run, pos_ - run);
     if (c == '"') {
       ++pos_;
+      builder_.TextAt(text, out - text, facts);
       return {};
     }
     if (c != '\\') return Fail(pos_, "unescaped control character " + Found(pos_) + " in string");
-    if (Status e = ParseEscape(out, start)) return e;
-    run = pos_;
+    if (Status e = ParseEscape(&out, start, &facts)) return e;
   }
 }
 
-Status Parser::ParseEscape(std::string& out, size_t start) {
+Status Parser::ParseEscape(size_t* out, size_t start, uint8_t* facts) {
   const size_t backslash = pos_;
   ++pos_;
   if (AtEnd()) return Fail(start, "unterminated string");
   const char c = in_[pos_++];
+  char plain;
   switch (c) {
     case '"':
     case '\\':
     case '/':
-      out.push_back(c);
-      return {};
+      plain = c;
+      break;
     case 'b':
-      out.push_back('\b');
-      return {};
+      plain = '\b';
+      break;
     case 'f':
-      out.push_back('\f');
-      return {};
+      plain = '\f';
+      break;
     case 'n':
-      out.push_back('\n');
-      return {};
+      plain = '\n';
+      break;
     case 'r':
-      out.push_back('\r');
-      return {};
+      plain = '\r';
+      break;
     case 't':
-      out.push_back('\t');
-      return {};
+      plain = '\t';
+      break;
     case 'u':
+      plain = 0;
       break;
     default:
       return Fail(pos_ - 1, "invalid escape character " + Found(pos_ - 1));
   }
-  int32_t r = HexQuad(pos_);
-  if (r < 0) return Fail(backslash, R"(invalid \u escape, expected four hexadecimal digits)");
-  pos_ += 4;
-  if (r >= 0xd800 && r <= 0xdbff && in_.substr(pos_, 2) == "\\u") {
-    int32_t low = HexQuad(pos_ + 2);
-    if (low >= 0xdc00 && low <= 0xdfff) {
-      pos_ += 6;
-      AppendRune(out, 0x10000 + ((static_cast<uint32_t>(r) - 0xd800) << 10) +
-                          (static_cast<uint32_t>(low) - 0xdc00));
-      return {};
+  uint32_t rune = static_cast<uint8_t>(plain);
+  if (c == 'u') {
+    int32_t r = HexQuad(pos_);
+    if (r < 0) return Fail(backslash, R"(invalid \u escape, expected four hexadecimal digits)");
+    pos_ += 4;
+    rune = static_cast<uint32_t>(r);
+    if (r >= 0xd800 && r <= 0xdbff && in_.substr(pos_, 2) == "\\u") {
+      int32_t low = HexQuad(pos_ + 2);
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        pos_ += 6;
+        rune = 0x10000 + ((static_cast<uint32_t>(r) - 0xd800) << 10) +
+               (static_cast<uint32_t>(low) - 0xdc00);
+      }
     }
+    // A surrogate without its partner stands for no character.
+    if (rune >= 0xd800 && rune <= 0xdfff) rune = kReplacementRune;
   }
-  // A surrogate without its partner stands for no character.
-  if (r >= 0xd800 && r <= 0xdfff) r = kReplacementRune;
-  AppendRune(out, static_cast<uint32_t>(r));
+  *facts |= RuneFacts(rune);
+  char encoded[4];
+  const size_t n = EncodeRune(rune, encoded);
+  std::memcpy(buf_ + *out, encoded, n);
+  *out += n;
   return {};
 }
 
@@ -256,7 +269,7 @@ int32_t Parser::HexQuad(size_t at) const {
   return r;
 }
 
-Status Parser::ParseNumber(double& out) {
+Status Parser::ParseNumber() {
   const size_t start = pos_;
   auto digits = [&]() -> Status {
     if (AtEnd() || !IsDigit(in_[pos_])) return Fail(pos_, "expected a digit, found " + Found(pos_));
@@ -269,24 +282,31 @@ Status Parser::ParseNumber(double& out) {
   } else if (Status e = digits()) {
     return e;
   }
+  bool integer = true;
   if (Peek('.')) {
     ++pos_;
+    integer = false;
     if (Status e = digits()) return e;
   }
   if (Peek('e') || Peek('E')) {
     ++pos_;
+    integer = false;
     if (Peek('+') || Peek('-')) ++pos_;
     if (Status e = digits()) return e;
   }
-  const char* first = in_.data() + start;
-  const char* last = in_.data() + pos_;
-  auto [end, ec] = std::from_chars(first, last, out);
-  if (ec == std::errc() && end == last) return {};
-  // Out of range: tell a magnitude too small, which rounds to zero as
-  // arithmetic would, from one too large for any double.
-  std::string copy(first, last);
-  out = std::strtod(copy.c_str(), nullptr);
-  if (std::isinf(out)) return Fail(start, "number " + copy + " out of range");
+  // An integer is kept by its digits, however long; any other number must
+  // stand for a double (one too small rounds to zero, as arithmetic would).
+  if (!integer) {
+    double d;
+    const char* first = in_.data() + start;
+    const char* last = in_.data() + pos_;
+    auto [end, ec] = std::from_chars(first, last, d);
+    if (ec == std::errc::result_out_of_range &&
+        std::isinf(std::strtod(std::string(first, last).c_str(), nullptr))) {
+      return Fail(start, "number " + std::string(first, last) + " out of range");
+    }
+  }
+  builder_.NumberAt(start, pos_ - start, integer);
   return {};
 }
 
@@ -301,6 +321,6 @@ Status Parser::ParseLiteral(std::string_view word) {
 
 }  // namespace
 
-Result<Value> ParseJSON(std::string_view text) { return Parser(text).Parse(); }
+Result<Tree> ParseJSON(std::string text) { return Parser(std::move(text)).Parse(); }
 
 }  // namespace sorrel::encoding

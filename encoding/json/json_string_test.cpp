@@ -45,7 +45,7 @@ TEST(JSONStringTest, Escapes) {
 
     auto back = ParseJSON(c.want);
     ASSERT_TRUE(back.ok()) << back.error().text;
-    EXPECT_EQ(back->text(), c.decoded.empty() ? c.in : c.decoded);
+    EXPECT_EQ(back->root().text(), c.decoded.empty() ? c.in : c.decoded);
   }
 }
 

@@ -1,94 +1,43 @@
 #include "encoding/value/value.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <unordered_map>
+#include <cstdlib>
+#include <limits>
+#include <utility>
 
 #include "support/panic.hpp"
+#include "support/utf8.hpp"
 
 namespace sorrel::encoding {
-namespace {
 
-// Below this many members a linear scan beats building a hash index.
-constexpr size_t kLinearLookupLimit = 16;
+uint8_t RuneFacts(uint32_t r) {
+  if (r == '\n') return kTextLineFeed;
+  if (r == '\t') return kTextTab;
+  if (r < 0x20 || r == 0x7f) return kTextSpecial;
+  if (r < 0x80) return 0;
+  if (r <= 0x9f || r == 0xfeff || r == 0xfffe || r == 0xffff || r == 0x2028 || r == 0x2029) {
+    return kTextNonASCII | kTextSpecial;  // U+0085 is among the C1 controls
+  }
+  return kTextNonASCII;
+}
 
-}  // namespace
-
-Object::Object(std::vector<Member> members) : members_(std::move(members)) { RemoveRepeatedKeys(); }
-
-Object::Object(std::initializer_list<Member> members) : members_(members) { RemoveRepeatedKeys(); }
-
-void Object::RemoveRepeatedKeys() {
-  const size_t n = members_.size();
-  if (n < 2) return;
-  // first[i] is the index of the first member with the key of member i. Keys
-  // stay where they are until this is known, so the views below stay valid.
-  std::vector<size_t> first(n);
-  bool repeated = false;
-  if (n <= kLinearLookupLimit) {
-    for (size_t i = 0; i < n; ++i) {
-      size_t j = 0;
-      while (members_[j].first != members_[i].first) ++j;
-      first[i] = j;
-      repeated |= j != i;
+uint8_t FactsOf(std::string_view text) {
+  uint8_t facts = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      ++i;
+      continue;
     }
-  } else {
-    std::unordered_map<std::string_view, size_t> index;
-    index.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-      first[i] = index.try_emplace(members_[i].first, i).first->second;
-      repeated |= first[i] != i;
-    }
+    uint32_t r;
+    const size_t n = DecodeRune(text, i, &r);
+    if (n == 0) return facts | kTextInvalidUTF8;
+    facts |= RuneFacts(r);
+    i += n;
   }
-  if (!repeated) return;
-  for (size_t i = 0; i < n; ++i) {
-    if (first[i] != i) members_[first[i]].second = std::move(members_[i].second);
-  }
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (first[i] != i) continue;
-    if (kept != i) members_[kept] = std::move(members_[i]);
-    ++kept;
-  }
-  members_.resize(kept);
-}
-
-void Object::Set(std::string key, Value value) {
-  if (Value* existing = Find(key)) {
-    *existing = std::move(value);
-  } else {
-    members_.emplace_back(std::move(key), std::move(value));
-  }
-}
-
-const Value* Object::Find(std::string_view key) const {
-  for (const Member& m : members_) {
-    if (m.first == key) return &m.second;
-  }
-  return nullptr;
-}
-
-Value* Object::Find(std::string_view key) {
-  return const_cast<Value*>(static_cast<const Object*>(this)->Find(key));
-}
-
-bool operator==(const Object& a, const Object& b) {
-  if (a.size() != b.size()) return false;
-  if (a.size() <= kLinearLookupLimit) {
-    for (const Object::Member& m : a) {
-      const Value* other = b.Find(m.first);
-      if (other == nullptr || !(*other == m.second)) return false;
-    }
-    return true;
-  }
-  std::unordered_map<std::string_view, const Value*> index;
-  index.reserve(b.size());
-  for (const Object::Member& m : b) index.emplace(m.first, &m.second);
-  for (const Object::Member& m : a) {
-    auto it = index.find(m.first);
-    if (it == index.end() || !(*it->second == m.second)) return false;
-  }
-  return true;
+  return facts;
 }
 
 std::string_view KindName(Value::Kind kind) {
@@ -111,66 +60,108 @@ std::string_view KindName(Value::Kind kind) {
 
 namespace {
 
-template <typename T, typename V>
-auto& Get(V& v, Value::Kind want, Value::Kind have) {
-  auto* p = std::get_if<T>(&v);
-  if (p == nullptr) {
-    Panic(std::string("value is ") + std::string(KindName(have)) + ", not " +
-          std::string(KindName(want)));
-  }
-  return *p;
+[[noreturn]] void WrongKind(Value::Kind have, std::string_view want) {
+  Panic("value is " + std::string(KindName(have)) + ", not " + std::string(want));
 }
 
 }  // namespace
 
-bool Value::boolean() const { return Get<bool>(v_, Kind::kBool, kind()); }
-double Value::number() const { return Get<double>(v_, Kind::kNumber, kind()); }
-const std::string& Value::text() const { return Get<std::string>(v_, Kind::kText, kind()); }
-std::string& Value::text() { return Get<std::string>(v_, Kind::kText, kind()); }
-const Value::Array& Value::array() const { return Get<Array>(v_, Kind::kArray, kind()); }
-Value::Array& Value::array() { return Get<Array>(v_, Kind::kArray, kind()); }
-const Object& Value::object() const { return Get<Object>(v_, Kind::kObject, kind()); }
-Object& Value::object() { return Get<Object>(v_, Kind::kObject, kind()); }
+Value::Kind Value::kind() const { return tree_->nodes_[index_].kind; }
+
+bool Value::boolean() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kBool) WrongKind(n.kind, "boolean");
+  return n.flags != 0;
+}
+
+std::string_view Value::number_text() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kNumber) WrongKind(n.kind, "number");
+  return std::string_view(tree_->bytes_).substr(n.offset, n.length);
+}
+
+bool Value::is_integer() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kNumber) WrongKind(n.kind, "number");
+  return n.flags != 0;
+}
+
+double Value::number() const {
+  const std::string_view literal = number_text();
+  if (literal == "nan") return std::numeric_limits<double>::quiet_NaN();
+  if (literal == "inf") return HUGE_VAL;
+  if (literal == "-inf") return -HUGE_VAL;
+  double d = 0;
+  auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+  if (ec == std::errc::result_out_of_range) {
+    // Too small rounds to zero, as arithmetic would; a parser refuses too large.
+    d = std::strtod(std::string(literal).c_str(), nullptr);
+  }
+  return d;
+}
+
+std::string_view Value::text() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kText) WrongKind(n.kind, "text");
+  return std::string_view(tree_->bytes_).substr(n.offset, n.length);
+}
+
+uint8_t Value::text_facts() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kText) WrongKind(n.kind, "text");
+  return n.flags;
+}
+
+size_t Value::size() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kArray && n.kind != Kind::kObject) WrongKind(n.kind, "array or object");
+  return n.length;
+}
+
+Value::Range<Value> Value::elements() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kArray) WrongKind(n.kind, "array");
+  return Range<Value>(tree_, index_ + 1, n.end);
+}
+
+Value::Range<Value::Member> Value::members() const {
+  const Tree::Node& n = tree_->nodes_[index_];
+  if (n.kind != Kind::kObject) WrongKind(n.kind, "object");
+  return Range<Member>(tree_, index_ + 1, n.end);
+}
+
+std::optional<Value> Value::Find(std::string_view key) const {
+  std::optional<Value> found;
+  for (const Member& m : members()) {
+    if (m.key == key) found = m.value;
+  }
+  return found;
+}
 
 namespace {
 
-bool IsFilledContainer(const Value& v) {
-  return (v.kind() == Value::Kind::kArray && !v.array().empty()) ||
-         (v.kind() == Value::Kind::kObject && !v.object().empty());
+// An object's members as a map: sorted by key, the last of a repeated key
+// kept.
+std::vector<Value::Member> Settled(const Value& object) {
+  std::vector<Value::Member> members(object.members().begin(), object.members().end());
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Value::Member& a, const Value::Member& b) { return a.key < b.key; });
+  size_t kept = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    members[kept++] = members[i];
+  }
+  members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  return members;
+}
+
+bool NumbersEqual(const Value& a, const Value& b) {
+  if (a.is_integer() && b.is_integer()) return a.number_text() == b.number_text();
+  const double x = a.number(), y = b.number();
+  return x == y || (std::isnan(x) && std::isnan(y));
 }
 
 }  // namespace
-
-Value::~Value() {
-  auto* array = std::get_if<Array>(&v_);
-  auto* object = std::get_if<Object>(&v_);
-  if (array == nullptr && object == nullptr) return;
-  auto deep = [](const Value& child) { return IsFilledContainer(child); };
-  bool nested = array != nullptr ? std::any_of(array->begin(), array->end(), deep)
-                                 : std::any_of(object->begin(), object->end(),
-                                               [&](const auto& m) { return deep(m.second); });
-  if (!nested) return;
-  // Move every filled container out of the node being taken apart, so that
-  // each node is destroyed once its own children are gone.
-  std::vector<Value> pending;
-  auto take_children = [&pending](Value& v) {
-    if (auto* a = std::get_if<Array>(&v.v_)) {
-      for (Value& child : *a) {
-        if (IsFilledContainer(child)) pending.push_back(std::move(child));
-      }
-    } else if (auto* o = std::get_if<Object>(&v.v_)) {
-      for (Object::Member& m : o->members_) {
-        if (IsFilledContainer(m.second)) pending.push_back(std::move(m.second));
-      }
-    }
-  };
-  take_children(*this);
-  while (!pending.empty()) {
-    Value v = std::move(pending.back());
-    pending.pop_back();
-    take_children(v);
-  }
-}
 
 bool operator==(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
@@ -180,15 +171,120 @@ bool operator==(const Value& a, const Value& b) {
     case Value::Kind::kBool:
       return a.boolean() == b.boolean();
     case Value::Kind::kNumber:
-      return a.number() == b.number() || (std::isnan(a.number()) && std::isnan(b.number()));
+      return NumbersEqual(a, b);
     case Value::Kind::kText:
       return a.text() == b.text();
     case Value::Kind::kArray:
-      return a.array() == b.array();
-    case Value::Kind::kObject:
-      return a.object() == b.object();
+      return a.size() == b.size() &&
+             std::equal(a.elements().begin(), a.elements().end(), b.elements().begin());
+    case Value::Kind::kObject: {
+      const std::vector<Value::Member> x = Settled(a), y = Settled(b);
+      return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                        [](const Value::Member& m, const Value::Member& n) {
+                          return m.key == n.key && m.value == n.value;
+                        });
+    }
   }
   return false;
+}
+
+Tree::Tree() { nodes_.push_back(Node{Value::Kind::kNull, 0, 1, 0, 0}); }
+
+size_t Tree::MemoryBytes() const { return bytes_.capacity() + nodes_.capacity() * sizeof(Node); }
+
+TreeBuilder::TreeBuilder() { tree_.nodes_.clear(); }
+
+TreeBuilder::TreeBuilder(std::string bytes) : TreeBuilder() { tree_.bytes_ = std::move(bytes); }
+
+void TreeBuilder::Add(Value::Kind kind, uint8_t flags, size_t offset, size_t length) {
+  constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
+  if (offset > kMax || length > kMax || tree_.nodes_.size() >= kMax) {
+    Panic("value tree larger than 4 GiB");
+  }
+  if (open_.empty() && !tree_.nodes_.empty()) Panic("value tree with more than one root");
+  if (!open_.empty()) ++tree_.nodes_[open_.back()].length;
+  const auto at = static_cast<uint32_t>(tree_.nodes_.size());
+  tree_.nodes_.push_back(Tree::Node{kind, flags, at + 1, static_cast<uint32_t>(offset),
+                                    static_cast<uint32_t>(length)});
+}
+
+void TreeBuilder::Null() { Add(Value::Kind::kNull, 0, 0, 0); }
+
+void TreeBuilder::Bool(bool b) { Add(Value::Kind::kBool, b ? 1 : 0, 0, 0); }
+
+void TreeBuilder::Number(double n) {
+  char buf[32];
+  std::string_view literal;
+  if (std::isnan(n)) {
+    literal = "nan";
+  } else if (std::isinf(n)) {
+    literal = n > 0 ? "inf" : "-inf";
+  } else {
+    auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    literal = std::string_view(buf, static_cast<size_t>(end - buf));
+  }
+  const size_t offset = tree_.bytes_.size();
+  tree_.bytes_.append(literal);
+  NumberAt(offset, literal.size(), false);
+}
+
+void TreeBuilder::Integer(std::string_view digits) {
+  const std::string_view unsigned_part = digits.starts_with('-') ? digits.substr(1) : digits;
+  if (unsigned_part.empty() ||
+      !std::all_of(unsigned_part.begin(), unsigned_part.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    Panic("not an integer: " + std::string(digits));
+  }
+  const size_t offset = tree_.bytes_.size();
+  tree_.bytes_.append(digits);
+  NumberAt(offset, digits.size(), true);
+}
+
+void TreeBuilder::Integer(int64_t n) {
+  char buf[24];  // INT64_MIN takes 20
+  auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  const size_t offset = tree_.bytes_.size();
+  tree_.bytes_.append(buf, end);
+  NumberAt(offset, static_cast<size_t>(end - buf), true);
+}
+
+void TreeBuilder::Text(std::string_view text) {
+  const size_t offset = tree_.bytes_.size();
+  tree_.bytes_.append(text);
+  TextAt(offset, text.size(), FactsOf(text));
+}
+
+void TreeBuilder::TextAt(size_t offset, size_t length, uint8_t facts) {
+  Add(Value::Kind::kText, facts, offset, length);
+}
+
+void TreeBuilder::NumberAt(size_t offset, size_t length, bool integer) {
+  Add(Value::Kind::kNumber, integer ? 1 : 0, offset, length);
+}
+
+void TreeBuilder::Open(Value::Kind kind) {
+  if (kind != Value::Kind::kArray && kind != Value::Kind::kObject) {
+    Panic("only an array or an object is opened");
+  }
+  Add(kind, 0, 0, 0);
+  open_.push_back(static_cast<uint32_t>(tree_.nodes_.size() - 1));
+}
+
+void TreeBuilder::Close() {
+  if (open_.empty()) Panic("nothing open to close");
+  Tree::Node& n = tree_.nodes_[open_.back()];
+  if (n.kind == Value::Kind::kObject) {
+    if (n.length % 2 != 0) Panic("an object closed after a key without its value");
+    n.length /= 2;
+  }
+  n.end = static_cast<uint32_t>(tree_.nodes_.size());
+  open_.pop_back();
+}
+
+Tree TreeBuilder::Finish() && {
+  if (!open_.empty()) Panic("value tree finished with an array or object open");
+  if (tree_.nodes_.empty()) Panic("value tree finished without a value");
+  return std::move(tree_);
 }
 
 }  // namespace sorrel::encoding

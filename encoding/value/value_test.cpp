@@ -4,98 +4,114 @@
 
 #include <cmath>
 #include <string>
-#include <type_traits>
+#include <vector>
+
+#include "encoding/value/testing/literal.hpp"
 
 namespace sorrel::encoding {
 namespace {
 
-// A pointer must not slip into a tree as a boolean.
-static_assert(!std::is_constructible_v<Value, const int*>);
+using testing::Array;
+using testing::Build;
+using testing::Literal;
+using testing::Object;
 
-std::vector<std::string> Keys(const Object& o) {
+std::vector<std::string> Keys(Value o) {
   std::vector<std::string> keys;
-  for (const auto& [k, v] : o) keys.push_back(k);
+  for (const Value::Member& m : o.members()) keys.emplace_back(m.key);
   return keys;
 }
 
-TEST(ObjectTest, LaterRepeatedKeyWinsInFirstPlace) {
-  Object small({{"a", 1}, {"b", 2}, {"a", 3}, {"c", 4}, {"b", 5}, {"a", 6}});
-  EXPECT_EQ(Keys(small), (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(*small.Find("a"), Value(6));
-  EXPECT_EQ(*small.Find("b"), Value(5));
-  EXPECT_EQ(small.Find("d"), nullptr);
-
-  // Large enough for the hashed path: k0..k29, then k0..k29 again with new values.
-  std::vector<Object::Member> members;
-  for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < 30; ++i) members.emplace_back("k" + std::to_string(i), round * 100 + i);
-  }
-  Object large(std::move(members));
-  ASSERT_EQ(large.size(), 30u);
-  for (int i = 0; i < 30; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(large.members()[i].first, "k" + std::to_string(i));
-    EXPECT_EQ(large.members()[i].second, Value(100 + i));
-  }
+TEST(TreeTest, WalksChildrenPastNestedSubtrees) {
+  Tree t = Build(Object{{"a", Array{1, Array{2, Object{{"x", 3}}}, "s"}}, {"b", true}, {"c", Object{}}});
+  Value root = t.root();
+  EXPECT_EQ(root.size(), 3u);
+  EXPECT_EQ(Keys(root), (std::vector<std::string>{"a", "b", "c"}));
+  std::vector<Value::Kind> kinds;
+  for (Value e : root.Find("a")->elements()) kinds.push_back(e.kind());
+  EXPECT_EQ(kinds, (std::vector<Value::Kind>{Value::Kind::kNumber, Value::Kind::kArray,
+                                              Value::Kind::kText}));
+  EXPECT_TRUE(root.Find("b")->boolean());
+  EXPECT_TRUE(root.Find("c")->empty());
+  EXPECT_FALSE(root.Find("d").has_value());
+  EXPECT_EQ(t.node_count(), 14u);
+  EXPECT_TRUE(Tree().root().is_null());
 }
 
-TEST(ObjectTest, SetReplacesInPlaceOrAppends) {
-  Object o{{"x", 1}, {"y", 2}};
-  o.Set("x", "one");
-  o.Set("z", true);
-  EXPECT_EQ(Keys(o), (std::vector<std::string>{"x", "y", "z"}));
-  EXPECT_EQ(*o.Find("x"), Value("one"));
-  EXPECT_EQ(*o.Find("z"), Value(true));
+TEST(TreeTest, RepeatedKeysKeepTheirPlacesAndFindTakesTheLast) {
+  Tree t = Build(Object{{"a", 1}, {"b", 2}, {"a", 3}});
+  EXPECT_EQ(Keys(t.root()), (std::vector<std::string>{"a", "b", "a"}));
+  EXPECT_EQ(t.root().Find("a")->number_text(), "3");
+  EXPECT_TRUE(t.root() == Build(Object{{"b", 2}, {"a", 3}}).root());
+}
+
+TEST(TreeTest, NumbersKeepTheirLiterals) {
+  Tree t = Build(Array{9007199254740993LL, 1.5, 1e6});
+  std::vector<Value> n(t.root().elements().begin(), t.root().elements().end());
+  EXPECT_EQ(n[0].number_text(), "9007199254740993");
+  EXPECT_TRUE(n[0].is_integer());
+  EXPECT_EQ(n[0].number(), 9007199254740992.0);
+  EXPECT_EQ(n[1].number(), 1.5);
+  EXPECT_FALSE(n[1].is_integer());
+  EXPECT_EQ(n[2].number(), 1e6);
+}
+
+TEST(TreeTest, TextFacts) {
+  struct Case {
+    std::string text;
+    uint8_t want;
+  } cases[] = {
+      {"plain", 0},
+      {"a\nb", kTextLineFeed},
+      {"a\tb", kTextTab},
+      {"a\rb", kTextSpecial},
+      {"\x7f", kTextSpecial},
+      {"é😀", kTextNonASCII},
+      {"\u0085", kTextNonASCII | kTextSpecial},
+      {"\u2028", kTextNonASCII | kTextSpecial},
+      {"\ufeff", kTextNonASCII | kTextSpecial},
+      {"\uffff", kTextNonASCII | kTextSpecial},
+      {"\xff", kTextInvalidUTF8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Build(c.text).root().text_facts(), c.want);
+  }
 }
 
 TEST(ValueTest, Equality) {
   const double nan = std::nan("");
   struct Case {
     const char* name;
-    Value a, b;
+    Literal a, b;
     bool equal;
   } cases[] = {
-      {"null", Value(), Value(nullptr), true},
-      {"kinds differ", Value(0), Value(false), false},
-      {"text vs null", Value(""), Value(), false},
-      {"int and double", Value(2), Value(2.0), true},
-      {"nan", Value(nan), Value(nan), true},
-      {"nan vs number", Value(nan), Value(0), false},
-      {"member order is free", Value(Object{{"a", 1}, {"b", Value(Value::Array{1, "x"})}}),
-       Value(Object{{"b", Value(Value::Array{1, "x"})}, {"a", 1}}), true},
-      {"element order counts", Value(Value::Array{1, 2}), Value(Value::Array{2, 1}), false},
-      {"missing member", Value(Object{{"a", 1}}), Value(Object{{"b", 1}}), false},
-      {"nested difference", Value(Object{{"a", Value(Object{{"b", true}})}}),
-       Value(Object{{"a", Value(Object{{"b", false}})}}), false},
+      {"null", Literal(), Literal(nullptr), true},
+      {"kinds differ", 0, false, false},
+      {"text vs null", "", Literal(), false},
+      {"int and double", 2, 2.0, true},
+      {"integers by their digits", 9007199254740993LL, 9007199254740992LL, false},
+      {"nan", nan, nan, true},
+      {"nan vs number", nan, 0, false},
+      {"member order is free", Object{{"a", 1}, {"b", Array{1, "x"}}},
+       Object{{"b", Array{1, "x"}}, {"a", 1}}, true},
+      {"element order counts", Array{1, 2}, Array{2, 1}, false},
+      {"missing member", Object{{"a", 1}}, Object{{"b", 1}}, false},
+      {"nested difference", Object{{"a", Object{{"b", true}}}}, Object{{"a", Object{{"b", false}}}},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.a == c.b, c.equal);
-    EXPECT_EQ(c.b == c.a, c.equal);
+    Tree a = Build(c.a), b = Build(c.b);
+    EXPECT_EQ(a.root() == b.root(), c.equal);
+    EXPECT_EQ(b.root() == a.root(), c.equal);
   }
-}
-
-TEST(ValueTest, DestroysDeepTreesWithoutRecursion) {
-  // Far deeper than any stack would allow one frame per level.
-  Value v = "leaf";
-  for (int i = 0; i < 200000; ++i) {
-    if (i % 2 == 0) {
-      Value::Array a;
-      a.push_back(std::move(v));
-      a.push_back(i);
-      v = std::move(a);
-    } else {
-      std::vector<Object::Member> m;
-      m.emplace_back("k", std::move(v));
-      v = Object(std::move(m));
-    }
-  }
-  v = nullptr;
-  EXPECT_TRUE(v.is_null());
 }
 
 TEST(ValueDeathTest, WrongKindPanics) {
-  EXPECT_EXIT(Value("x").number(), testing::ExitedWithCode(2), "panic: value is text, not number");
+  Tree t = Build("x");
+  EXPECT_EXIT(t.root().number(), ::testing::ExitedWithCode(2), "panic: value is text, not number");
+  EXPECT_EXIT(TreeBuilder().Close(), ::testing::ExitedWithCode(2), "panic: nothing open to close");
 }
 
 }  // namespace

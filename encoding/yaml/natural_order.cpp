@@ -48,11 +48,12 @@ std::u32string DecodeKey(std::string_view key) {
   return out;
 }
 
-bool NaturalKeyLess(std::string_view a, std::string_view b) {
-  return NaturalKeyLess(DecodeKey(a), DecodeKey(b));
-}
+namespace {
 
-bool NaturalKeyLess(std::u32string_view a, std::u32string_view b) {
+// The order over any sequence of code points: a std::u32string_view, or a
+// std::string_view of ASCII, whose bytes are its code points.
+template <typename Text>
+bool Less(Text a, Text b) {
   // The equal prefix a[0, i) ends in the digit run a[run, i); `run_nonzero`
   // says whether that run holds a digit other than 0, in which case every digit
   // from i on is significant.
@@ -97,5 +98,19 @@ bool NaturalKeyLess(std::u32string_view a, std::u32string_view b) {
   }
   return a.size() < b.size();
 }
+
+bool IsASCII(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+bool NaturalKeyLess(std::string_view a, std::string_view b) {
+  // The keys a program writes are ASCII: no decoding, no allocation.
+  if (IsASCII(a) && IsASCII(b)) return Less(a, b);
+  return Less<std::u32string_view>(DecodeKey(a), DecodeKey(b));
+}
+
+bool NaturalKeyLess(std::u32string_view a, std::u32string_view b) { return Less(a, b); }
 
 }  // namespace sorrel::encoding

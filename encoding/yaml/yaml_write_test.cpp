@@ -1,4 +1,4 @@
-#include "encoding/yaml/yaml_emit.hpp"
+#include "encoding/yaml/yaml_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "encoding/value/testing/literal.hpp"
+#include "encoding/yaml/testing/read_pyyaml.hpp"
 #include "encoding/yaml/testing/read_yaml.hpp"
 
 namespace sorrel::encoding {
 namespace {
 
 using namespace std::string_literals;
-using Array = Value::Array;
+using testing::Array;
+using testing::Build;
+using testing::Literal;
+using testing::Object;
 using testing::ReadYAML;
+
+Result<std::string> Write(const Literal& l) { return WriteYAML(Build(l).root()); }
 
 TEST(FormatYAMLNumberTest, ShortestFormAndExponentRange) {
   struct Case {
@@ -50,10 +57,10 @@ TEST(FormatYAMLNumberTest, ShortestFormAndExponentRange) {
   }
 }
 
-TEST(EmitYAMLTest, Layout) {
+TEST(WriteYAMLTest, Layout) {
   struct Case {
     const char* name;
-    Value in;
+    Literal in;
     std::string want;
   } cases[] = {
       {"keys sorted, nested mapping, flow empties",
@@ -62,7 +69,7 @@ TEST(EmitYAMLTest, Layout) {
               {"apiVersion", "v1"}},
        "apiVersion: v1\nkind: MachineConfig\nspec:\n  a: {}\n  b:\n  - 1\n  - x\n  c: []\n"},
       {"sequences of collections",
-       Array{Object{{"name", "a"}, {"e", Array{}}}, Array{true, Value()}},
+       Array{Object{{"name", "a"}, {"e", Array{}}}, Array{true, Literal()}},
        "- e: []\n  name: a\n- - true\n  - null\n"},
       {"natural key order", Object{{"a10", 1}, {"a9", 2}, {"B", 3}, {"_", 4}},
        "_: 4\nB: 3\na9: 2\na10: 1\n"},
@@ -78,20 +85,42 @@ TEST(EmitYAMLTest, Layout) {
       {"a stripped block may end it", Object{{"a", "y\nz"}}, "a: |-\n  y\n  z\n"},
       {"no folding", Object{{"a", std::string(300, 'x') + " " + std::string(300, 'y')}},
        "a: " + std::string(300, 'x') + " " + std::string(300, 'y') + "\n"},
-      {"scalar root", Value("x"), "x\n"},
+      {"scalar root", "x", "x\n"},
       {"empty root", Object{}, "{}\n"},
+      // What a unit file holds: tabs, trailing spaces, indented lines.
+      {"tabs and trailing spaces in a block",
+       Object{{"a", "[Service]\nExecStart=/bin/echo\thi \n\tcontinued\n"}, {"z", 0}},
+       "a: |\n  [Service]\n  ExecStart=/bin/echo\thi \n  \tcontinued\nz: 0\n"},
+      {"first line indented", Object{{"a", "  x\ny\n"}, {"b", "\tx\n"}, {"c", "\nx"}, {"z", 0}},
+       "a: |2\n    x\n  y\nb: |2\n  \tx\nc: |2-\n\n  x\nz: 0\n"},
+      {"line breaks alone", Object{{"a", "\n"}, {"b", "\n\n"}, {"z", 0}},
+       "a: |2+\n\nb: |2+\n\n\nz: 0\n"},
+      {"blocks in lists and nested lists", Array{Array{"a\nb"}, Object{{"k", "c\nd"}}},
+       "- - |-\n    a\n    b\n- k: |-\n    c\n    d\n"},
+      {"what a block cannot carry", Array{"a\r\nb\n", "a\u2028b\n", "\ufeffa\nb", "a\x01\nb"},
+       "- \"a\\r\\nb\\n\"\n- \"a\\Lb\\n\"\n- \"\\uFEFFa\\nb\"\n- \"a\\x01\\nb\"\n"},
+      {"characters beyond U+FFFF as they are", Object{{"path", "/é中😀"}, {"q", "\t😀"}},
+       "path: /é中😀\nq: \"\\t😀\"\n"},
+      {"a block at the root", "a\nb", "|-\n  a\n  b\n"},
+      {"explicit keys", Object{{"k\nl", 1}, {std::string(129, 'k'), Array{1}}},
+       "? |-\n  k\n  l\n: 1\n? " + std::string(129, 'k') + "\n: - 1\n"},
+      {"a repeated key once, with its last value", Object{{"b", 1}, {"a", 2}, {"b", 3}},
+       "a: 2\nb: 3\n"},
+      {"integers digit for digit", Array{1000000, 1048576, 9007199254740993LL, 1e6, 1.5e6, 1500000.5, 1e300, 0.5},
+       "- 1000000\n- 1048576\n- 9007199254740993\n- 1000000\n- 1500000\n- 1.5000005e+06\n- 1e+300\n- 0.5\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto out = EmitYAML(c.in);
+    auto out = Write(c.in);
     ASSERT_TRUE(out.ok()) << out.error().text;
     EXPECT_EQ(*out, c.want);
   }
 }
 
-TEST(EmitYAMLTest, ReadsBackAsTheSameTree) {
+// Texts that test every choice of style.
+std::vector<Literal> StyleTexts() {
   // clang-format off
-  const std::vector<Value> values = {
+  return {
       // Texts that plain would turn into another kind.
       "", "~", "null", "Null", "NULL", "true", "True", "TRUE", "false", "FALSE", "yes", "Yes",
       "YES", "no", "No", "NO", "on", "On", "ON", "off", "Off", "OFF", "y", "Y", "n", "N", "<<",
@@ -109,21 +138,33 @@ TEST(EmitYAMLTest, ReadsBackAsTheSameTree) {
       // Texts with line breaks: literal where it reads back, quoted where not.
       "a\nb", "a\n", "a\n\n", "a\n\n\n", "\n", "\n\n", "\na", "\n\na\n", "  a\nb", " a\n",
       "a \nb", "a\n b", "a\nb ", "a\n\tb", "a\r\nb", "a\n\u2028", "- a\nb", "# a\nb", "a\n\n b\n",
-      "\ta\nb", "a\n...\nb", "a\n---\nb", "😀\nb",
-      // Numbers and the rest.
-      0, -0.5, 420, 1e6, 1.5e-5, -2e10, 123456.789, 1e300, 5e-324, HUGE_VAL, -HUGE_VAL,
-      std::nan(""), true, false, Value(), Array{}, Object{},
-      Array{Array{Array{}}, Object{{"a", Array{"\n"}}}},
+      "\ta\nb", "a\n...\nb", "a\n---\nb", "😀\nb", "a\t\nb \n", " \n", "\t\n", "\n \n",
+      "a\n  \n", "x\n\n\t\n", "a\nb\u00a0\n", "a\uffff\nb", "\x7f\n",
   };
   // clang-format on
-  for (const Value& v : values) {
-    std::vector<Value> trees = {Object{{"k", v}, {"z", 1}}, Array{v, v}, v};
-    if (v.kind() == Value::Kind::kText) {
+}
+
+TEST(WriteYAMLTest, ReadsBackAsTheSameTree) {
+  // clang-format off
+  std::vector<Literal> values = StyleTexts();
+  const std::vector<Literal> others = {
+      // Numbers and the rest.
+      0, -0.5, 420, 1e6, 1.5e-5, -2e10, 123456.789, 1e300, 5e-324, HUGE_VAL, -HUGE_VAL,
+      std::nan(""), true, false, Literal(), Array{}, Object{}, 1000000, 9007199254740993LL,
+      -12345678901234567890.0,
+      Array{Array{Array{}}, Object{{"a", Array{"\n"}}}},
+  };
+  values.insert(values.end(), others.begin(), others.end());
+  // clang-format on
+  for (const Literal& v : values) {
+    std::vector<Literal> trees = {Object{{"k", v}, {"z", 1}}, Array{v, v}, v,
+                                  Object{{"a", Array{Object{{"b", v}}}}}};
+    if (v.is_text()) {
       trees.push_back(Object{{v.text(), 1}, {"other", v}});
       trees.push_back(Object{{v.text() + std::string(130, 'x'), Array{1}}});
     }
-    for (const Value& tree : trees) {
-      auto out = EmitYAML(tree);
+    for (const Literal& tree : trees) {
+      auto out = Write(tree);
       ASSERT_TRUE(out.ok()) << out.error().text;
       SCOPED_TRACE("emitted:\n" + *out);
       EXPECT_FALSE(out->starts_with("---"));
@@ -133,35 +174,58 @@ TEST(EmitYAMLTest, ReadsBackAsTheSameTree) {
       trimmed.erase(trimmed.find_last_not_of('\n') + 1);
       auto back = ReadYAML(trimmed);
       ASSERT_TRUE(back.ok()) << back.error().text;
-      EXPECT_TRUE(*back == tree);
+      EXPECT_TRUE(back->root() == Build(tree).root());
     }
   }
 }
 
-TEST(EmitYAMLTest, Errors) {
+// PyYAML, a YAML 1.1 reader independent of libyaml, reads every text in
+// every place alike: a mapping value, a list element, a key, an explicit key,
+// and integers of any size.
+TEST(WriteYAMLTest, ASecondReaderReadsTheSame) {
+  if (!testing::PyYAMLAvailable()) GTEST_SKIP() << "no python3 with its yaml module";
+  Array batch;
+  for (const Literal& t : StyleTexts()) {
+    batch.elements.push_back(Object{{"k", t}, {t.text(), Array{t}}});
+    batch.elements.push_back(Object{{t.text() + std::string(130, 'x'), t}});
+  }
+  batch.elements.push_back(Array{0, -7, 420, 1000000, 1048576, 9007199254740993LL,
+                                 -9223372036854775807LL - 1, true, false, Literal()});
+  // The document's final text ends in a line break.
+  batch.elements.push_back(Object{{"last", "x\n"}});
+  auto out = Write(batch);
+  ASSERT_TRUE(out.ok()) << out.error().text;
+  std::string trimmed = *out;
+  trimmed.erase(trimmed.find_last_not_of('\n') + 1);
+  auto back = testing::ReadWithPyYAML(trimmed);
+  ASSERT_TRUE(back.ok()) << back.error().text << "\n" << trimmed;
+  EXPECT_TRUE(back->root() == Build(batch).root()) << trimmed;
+}
+
+TEST(WriteYAMLTest, Errors) {
   auto nested = [](size_t depth) {
-    Value v = 1;
+    Literal v = 1;
     for (size_t i = 0; i < depth; ++i) {
       Array a;
-      a.push_back(std::move(v));
+      a.elements.push_back(std::move(v));
       v = std::move(a);
     }
     return v;
   };
-  EXPECT_TRUE(EmitYAML(nested(kMaxYAMLDepth)).ok());
+  EXPECT_TRUE(Write(nested(kMaxYAMLDepth)).ok());
   struct Case {
     const char* name;
-    Value in;
+    Literal in;
     std::string want;
   } cases[] = {
-      {"invalid text", Array{"ok", "a\xff"}, "YAML emitter error: text is not valid UTF-8"},
-      {"invalid key", Object{{"\xc3", 1}}, "YAML emitter error: text is not valid UTF-8"},
+      {"invalid text", Array{"ok", "a\xff"}, "YAML writer error: text is not valid UTF-8"},
+      {"invalid key", Object{{"\xc3", 1}}, "YAML writer error: key is not valid UTF-8"},
       {"too deep", nested(kMaxYAMLDepth + 1),
-       "YAML emitter error: value nested deeper than 1000 levels"},
+       "YAML writer error: value nested deeper than 1000 levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto out = EmitYAML(c.in);
+    auto out = Write(c.in);
     ASSERT_FALSE(out.ok());
     EXPECT_EQ(out.error().text, c.want);
   }

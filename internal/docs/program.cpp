@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "config/common/common.hpp"
@@ -22,13 +24,13 @@ namespace fs = std::filesystem;
 
 // The version in a Plinth config's JSON (plinth.version), or "" when it has none.
 std::string PlinthVersion(std::string_view json) {
-  Result<encoding::Value> v = encoding::ParseJSON(json);
-  if (!v || v->kind() != encoding::Value::Kind::kObject) return "";
-  const encoding::Value* plinth = v->object().Find("plinth");
-  if (plinth == nullptr || plinth->kind() != encoding::Value::Kind::kObject) return "";
-  const encoding::Value* version = plinth->object().Find("version");
-  if (version == nullptr || version->kind() != encoding::Value::Kind::kText) return "";
-  return version->text();
+  Result<encoding::Tree> t = encoding::ParseJSON(std::string(json));
+  if (!t || t->root().kind() != encoding::Value::Kind::kObject) return "";
+  std::optional<encoding::Value> plinth = t->root().Find("plinth");
+  if (!plinth || plinth->kind() != encoding::Value::Kind::kObject) return "";
+  std::optional<encoding::Value> version = plinth->Find("version");
+  if (!version || version->kind() != encoding::Value::Kind::kText) return "";
+  return std::string(version->text());
 }
 
 // A temporary directory that is removed with everything in it.

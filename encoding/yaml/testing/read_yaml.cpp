@@ -25,10 +25,18 @@ bool Matches(const std::string& s, const char* pattern) {
   return std::regex_match(s, it->second);
 }
 
+// A scalar as the YAML 1.2 core schema resolves it.
+struct Resolved {
+  Value::Kind kind = Value::Kind::kText;
+  bool boolean = false;
+  double number = 0;
+  std::string integer;  // the digits of an integer; empty for other numbers
+};
+
 // How a plain scalar resolves, by the YAML 1.2 core schema. A plain text
 // that a YAML 1.1 reader would take for something else fails, as the output
 // must read back alike under both.
-Result<Value> ResolvePlain(const std::string& s) {
+Result<Resolved> ResolvePlain(const std::string& s) {
   // Every pattern below that is not a word starts with a digit, a sign or a
   // dot; any other text is spared the regular expressions, which would take
   // seconds over a document of many thousand scalars.
@@ -36,22 +44,36 @@ Result<Value> ResolvePlain(const std::string& s) {
       "null", "Null", "NULL", "~",   "true", "True", "TRUE", "false", "FALSE", "False",
       "y",    "Y",    "yes",  "Yes", "YES",  "n",    "N",    "no",    "No",    "NO",
       "on",   "On",   "ON",   "off", "Off",  "OFF",  "<<",   "="};
+  auto number = [](double d) {
+    Resolved r;
+    r.kind = Value::Kind::kNumber;
+    r.number = d;
+    return r;
+  };
   if (!s.empty() && std::string_view("0123456789+-.").find(s[0]) == std::string_view::npos &&
       !kWords.contains(s)) {
-    return Value(s);
+    return Resolved{};
   }
-  if (Matches(s, "null|Null|NULL|~|")) return Value();
-  if (Matches(s, "true|True|TRUE")) return Value(true);
-  if (Matches(s, "false|False|FALSE")) return Value(false);
-  if (Matches(s, "0x[0-9a-fA-F]+")) return Value(static_cast<double>(std::stoll(s, nullptr, 16)));
-  if (Matches(s, "0o[0-7]+"))
-    return Value(static_cast<double>(std::stoll(s.substr(2), nullptr, 8)));
-  if (Matches(s, R"([-+]?\.(inf|Inf|INF))")) {
-    return Value(s[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+  if (Matches(s, "null|Null|NULL|~|")) return Resolved{Value::Kind::kNull, false, 0, ""};
+  if (Matches(s, "true|True|TRUE")) return Resolved{Value::Kind::kBool, true, 0, ""};
+  if (Matches(s, "false|False|FALSE")) return Resolved{Value::Kind::kBool, false, 0, ""};
+  if (Matches(s, "0x[0-9a-fA-F]+")) return number(static_cast<double>(std::stoll(s, nullptr, 16)));
+  if (Matches(s, "0o[0-7]+")) return number(static_cast<double>(std::stoll(s.substr(2), nullptr, 8)));
+  if (Matches(s, R"([-+]?\.(inf|Inf|INF))")) return number(s[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+  if (Matches(s, R"(\.(nan|NaN|NAN))")) return number(std::nan(""));
+  // An integer keeps its digits, so that a test sees any digit lost.
+  if (Matches(s, "[-+]?[0-9]+")) {
+    Resolved r = number(0);
+    r.integer = s[0] == '+' ? s.substr(1) : s;
+    const bool negative = r.integer[0] == '-';
+    const size_t first = r.integer.find_first_not_of('0', negative ? 1 : 0);
+    r.integer = (negative ? "-" : "") +
+                (first == std::string::npos ? std::string("0") : r.integer.substr(first));
+    if (r.integer == "-0") r.integer = "0";
+    return r;
   }
-  if (Matches(s, R"(\.(nan|NaN|NAN))")) return Value(std::nan(""));
   if (Matches(s, R"([-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?)")) {
-    return Value(std::strtod(s.c_str(), nullptr));
+    return number(std::strtod(s.c_str(), nullptr));
   }
   static const char* const yaml11[] = {
       "y|Y|yes|Yes|YES|n|N|no|No|NO|true|True|TRUE|false|False|FALSE|on|On|ON|off|Off|OFF",
@@ -65,41 +87,37 @@ Result<Value> ResolvePlain(const std::string& s) {
   for (const char* p : yaml11) {
     if (Matches(s, p)) return Error("plain " + s + " is not a text in YAML 1.1");
   }
-  return Value(s);
+  return Resolved{};
 }
 
 }  // namespace
 
-Result<Value> ReadYAML(const std::string& text) {
+Result<Tree> ReadYAML(const std::string& text) {
   yaml_parser_t parser;
   yaml_parser_initialize(&parser);
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()),
                                text.size());
+  TreeBuilder builder;
+  // Per open collection: whether it is a mapping whose next scalar is a key.
   struct Frame {
     bool mapping;
-    Value::Array elements;
-    std::vector<Object::Member> members;
-    std::optional<std::string> key;
+    bool key_next;
   };
   std::vector<Frame> stack;
-  std::optional<Value> root;
+  bool root = false;
   int documents = 0;
   std::optional<Error> error;
-  auto attach = [&](Value v) {
+  // A node begins: in a mapping, keys and values take turns.
+  auto next_is_key = [&]() {
     if (stack.empty()) {
-      root = std::move(v);
-    } else if (!stack.back().mapping) {
-      stack.back().elements.push_back(std::move(v));
-    } else if (!stack.back().key) {
-      if (v.kind() != Value::Kind::kText) {
-        error = Error("a key reads as a " + std::string(KindName(v.kind())));
-        return;
-      }
-      stack.back().key = v.text();
-    } else {
-      stack.back().members.emplace_back(*stack.back().key, std::move(v));
-      stack.back().key.reset();
+      root = true;
+      return false;
     }
+    Frame& f = stack.back();
+    if (!f.mapping) return false;
+    const bool key = f.key_next;
+    f.key_next = !key;
+    return key;
   };
   for (bool done = false; !done && !error;) {
     yaml_event_t event;
@@ -114,28 +132,58 @@ Result<Value> ReadYAML(const std::string& text) {
       case YAML_SCALAR_EVENT: {
         std::string s(reinterpret_cast<const char*>(event.data.scalar.value),
                       event.data.scalar.length);
+        const bool key = next_is_key();
         if (event.data.scalar.tag != nullptr) {
           error = Error("explicit tag");
-        } else if (event.data.scalar.style != YAML_PLAIN_SCALAR_STYLE) {
-          attach(Value(std::move(s)));
-        } else if (auto v = ResolvePlain(s); v.ok()) {
-          attach(std::move(*v));
-        } else {
-          error = v.error();
+          break;
+        }
+        Resolved r;
+        if (event.data.scalar.style == YAML_PLAIN_SCALAR_STYLE) {
+          auto resolved = ResolvePlain(s);
+          if (!resolved.ok()) {
+            error = resolved.error();
+            break;
+          }
+          r = std::move(*resolved);
+        }
+        if (key && r.kind != Value::Kind::kText) {
+          error = Error("a key reads as a " + std::string(KindName(r.kind)));
+          break;
+        }
+        switch (r.kind) {
+          case Value::Kind::kNull:
+            builder.Null();
+            break;
+          case Value::Kind::kBool:
+            builder.Bool(r.boolean);
+            break;
+          case Value::Kind::kNumber:
+            if (r.integer.empty()) {
+              builder.Number(r.number);
+            } else {
+              builder.Integer(r.integer);
+            }
+            break;
+          default:
+            builder.Text(s);
         }
         break;
       }
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT:
-        stack.push_back(Frame{event.type == YAML_MAPPING_START_EVENT, {}, {}, {}});
+        if (next_is_key()) {
+          error = Error("a key reads as a collection");
+          break;
+        }
+        stack.push_back(Frame{event.type == YAML_MAPPING_START_EVENT, true});
+        builder.Open(event.type == YAML_MAPPING_START_EVENT ? Value::Kind::kObject
+                                                            : Value::Kind::kArray);
         break;
       case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT: {
-        Frame f = std::move(stack.back());
+      case YAML_MAPPING_END_EVENT:
         stack.pop_back();
-        attach(f.mapping ? Value(Object(std::move(f.members))) : Value(std::move(f.elements)));
+        builder.Close();
         break;
-      }
       case YAML_ALIAS_EVENT:
         error = Error("alias");
         break;
@@ -150,7 +198,7 @@ Result<Value> ReadYAML(const std::string& text) {
   yaml_parser_delete(&parser);
   if (error) return *error;
   if (documents != 1 || !root) return Error(std::to_string(documents) + " documents");
-  return std::move(*root);
+  return std::move(builder).Finish();
 }
 
 }  // namespace sorrel::encoding::testing

@@ -1,8 +1,8 @@
-// Test help: YAML read back into a Value tree the way a consumer of Sorrel's
+// Test help: YAML read back into a value tree the way a consumer of Sorrel's
 // output would, with libyaml and the YAML 1.2 core schema.
 //
-//   Result<Value> v = ReadYAML("kind: MachineConfig\nspec:\n  fips: true");
-//   v->object().Find("spec")->object().Find("fips")->boolean();  // true
+//   Result<Tree> t = ReadYAML("kind: MachineConfig\nspec:\n  fips: true");
+//   t->root().Find("spec")->Find("fips")->boolean();  // true
 //
 // Stricter than a plain reader, so that a test fails on output that some
 // reader might take differently: a plain scalar that a YAML 1.1 reader would
@@ -18,6 +18,6 @@
 
 namespace sorrel::encoding::testing {
 
-Result<Value> ReadYAML(const std::string& text);
+Result<Tree> ReadYAML(const std::string& text);
 
 }  // namespace sorrel::encoding::testing
