@@ -84,4 +84,20 @@ inline void AppendRune(std::string& out, uint32_t r) {
   out.append(buf, EncodeRune(r, buf));
 }
 
+// Appends `s` with each byte that is not part of valid UTF-8 replaced by the
+// character U+FFFD, as Sorrel's JSON holds such bytes.
+inline void AppendValidUTF8(std::string& out, std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    uint32_t r;
+    const size_t n = DecodeRune(s, i, &r);
+    if (n == 0) {
+      AppendRune(out, kReplacementRune);
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+}
+
 }  // namespace sorrel

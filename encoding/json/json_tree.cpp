@@ -15,10 +15,10 @@ class TreeSink {
   void Null() { b_.Null(); }
   void Bool(bool v) { b_.Bool(v); }
   void Int(int64_t n) { b_.Integer(n); }
-  void Text(std::string_view s) { b_.Text(s); }
+  void Text(std::string_view s) { b_.ValidText(s); }
   void Open(char c) { b_.Open(c == '{' ? Value::Kind::kObject : Value::Kind::kArray); }
   void Next(size_t) {}
-  void Key(std::string_view key) { b_.Text(key); }
+  void Key(std::string_view key) { b_.ValidText(key); }
   void Close(char, size_t) { b_.Close(); }
 
   Tree Finish() && { return std::move(b_).Finish(); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "encoding/json/json_parse.hpp"
+#include "encoding/json/json_tree.hpp"
 #include "record/testing/test_records.hpp"
 
 namespace sorrel::encoding {
@@ -400,6 +401,8 @@ TEST(WriteJSONTest, AnyValueParsesBackAndBothFormsAgree) {
       ASSERT_TRUE(parsed_pretty.ok()) << parsed_pretty.error().text << "\n" << pretty;
       EXPECT_EQ(*parsed_pretty, *parsed);
       EXPECT_EQ(WithoutLayout(pretty), compact);
+      // The tree built straight from the record is the text's tree.
+      EXPECT_TRUE(JSONTree(v) == *parsed) << compact;
     }
   }
 }

@@ -254,6 +254,18 @@ void TreeBuilder::Text(std::string_view text) {
   TextAt(offset, text.size(), FactsOf(text));
 }
 
+void TreeBuilder::ValidText(std::string_view text) {
+  const size_t offset = tree_.bytes_.size();
+  tree_.bytes_.append(text);
+  uint8_t facts = FactsOf(text);
+  if (facts & kTextInvalidUTF8) {
+    tree_.bytes_.resize(offset);
+    AppendValidUTF8(tree_.bytes_, text);
+    facts = FactsOf(std::string_view(tree_.bytes_).substr(offset));
+  }
+  TextAt(offset, tree_.bytes_.size() - offset, facts);
+}
+
 void TreeBuilder::TextAt(size_t offset, size_t length, uint8_t facts) {
   Add(Value::Kind::kText, facts, offset, length);
 }

@@ -201,6 +201,9 @@ class TreeBuilder {
   void Integer(std::string_view digits);
   void Integer(int64_t n);
   void Text(std::string_view text);
+  // The text with each byte that is not part of valid UTF-8 replaced by
+  // U+FFFD, as a JSON text holds it.
+  void ValidText(std::string_view text);
   void Open(Value::Kind kind);
   void Close();
 
