@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Inputs of the whole-process benchmarks, all skua 1.5.0-experimental.
+"""Inputs of the whole-process benchmarks, skua 1.5.0-experimental but one.
 
     gen.py OUTDIR [N ...]
 
@@ -10,6 +10,9 @@ writes into OUTDIR:
                        with a generated mount unit, kernel arguments;
   files-N.yaml         N files with small inline contents and unique paths,
                        for each N given (default: 10000 20000 100000);
+  cluster-10000.yaml   the 10,000 files of files-10000.yaml as an albatross
+                       4.10.0-experimental document (metadata and role label
+                       added), whose output is the MachineConfig as YAML;
   big/big.log          20 MiB of log-like text lines (compressible, but with
                        varying numbers, not one repeated byte);
   big.yaml             a config whose one file takes big.log from the files
@@ -147,9 +150,19 @@ kernel_arguments:
 BIG_BYTES = 20 * 1024 * 1024
 
 
-def files_doc(n):
+CLUSTER_HEADER = """\
+variant: albatross
+version: 4.10.0-experimental
+metadata:
+  name: 50-worker-files
+  labels:
+    machineconfig.sorrel.dev/role: worker
+"""
+
+
+def files_doc(n, header=HEADER):
     width = max(5, len(str(n)))
-    parts = [HEADER, "storage:\n  files:\n"]
+    parts = [header, "storage:\n  files:\n"]
     for i in range(1, n + 1):
         k = str(i).zfill(width)
         parts.append(
@@ -203,6 +216,7 @@ def main(argv):
     write(os.path.join(out, "typical.yaml"), TYPICAL)
     for n in counts:
         write(os.path.join(out, f"files-{n}.yaml"), files_doc(n))
+    write(os.path.join(out, "cluster-10000.yaml"), files_doc(10000, CLUSTER_HEADER))
     with open(os.path.join(out, "big", "big.log"), "wb") as f:
         f.write(big_log(random.Random(20240611), BIG_BYTES))
     write(os.path.join(out, "big.yaml"), HEADER + """\
