@@ -11,18 +11,23 @@ EXAMPLE ?= examples/skua-web-server.yaml
 
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all deps build run check install uninstall deb bench fuzz clean
+.PHONY: all deps configure build run check install uninstall deb bench fuzz clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and the libraries it links: the tests, the manual and
+# libsorrel are most of a full build, and a first run needs none of them.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target sorrel
 	$(BUILD)/sorrel --version
 	$(BUILD)/sorrel --pretty --files-dir examples $(EXAMPLE)
 
