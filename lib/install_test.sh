@@ -2,8 +2,9 @@
 # Installs libsorrel from a build tree into a temporary prefix, component by
 # component, and builds examples/library against the installed files four
 # ways (CMake package shared and static, pkg-config shared and static). Each
-# consumer must translate documents exactly as the program does; the shared
-# library must carry its soname and export only the API.
+# consumer must translate documents exactly as the program does, the run
+# examples/library/README.md shows among them; the shared library must carry
+# its soname and export only the API.
 #
 #   install_test.sh <build dir> <source dir> <sorrel binary> <version> [<cmake generator>]
 set -euo pipefail
@@ -124,4 +125,13 @@ for entry in "${cases[@]}"; do
     cmp -s "$tmp/want.err" "$tmp/got.err" || fail "$c on $(basename "$dir"): stderr differs from sorrel's"
   done
 done
+# The run examples/library/README.md shows, from the top of the source tree,
+# with the consumer its CMake build makes.
+readme_args=$(sed -n 's|^/tmp/translate/translate ||p' "$src/examples/library/README.md")
+[[ -n "$readme_args" ]] || fail "examples/library/README.md shows no run of /tmp/translate/translate"
+read -ra args <<<"$readme_args"
+(cd "$src" && "$tmp/cmake-OFF/translate" "${args[@]}" >"$tmp/got.out" 2>"$tmp/got.err") ||
+  fail "translate ${args[*]}, as examples/library/README.md shows it, fails: $(cat "$tmp/got.err")"
+(cd "$src" && "$sorrel" "${args[@]}" 2>/dev/null) | cmp -s - "$tmp/got.out" ||
+  fail "translate ${args[*]} writes other output than sorrel"
 echo "install test: ok (${#consumers[@]} consumers)"
