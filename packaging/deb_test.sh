@@ -30,6 +30,8 @@ depends=$(field Depends)
 for lib in libc6 libyaml-0-2 zlib1g; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# Debian loads bash completions only through bash-completion.
+[[ "$(field Recommends)" == *bash-completion* ]] || fail "Recommends lacks bash-completion: $(field Recommends)"
 
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/sorrel usr/share/man/man1/sorrel.1.gz usr/share/bash-completion/completions/sorrel \

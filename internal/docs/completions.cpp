@@ -112,7 +112,8 @@ std::string BashCompletion(std::span<const Option> options) {
 
   std::string s = "# bash";
   s += kHeader;
-  s += R"(# It needs only bash's own compgen and compopt.
+  s += R"(# It needs only bash's own compgen and compopt, but nothing loads it without
+# the bash-completion package; lacking that, source it from ~/.bashrc.
 
 # Sets COMPREPLY to the names of kind $1 (file, dir or document: YAML files
 # and the directories that may hold them) that start with $2, each behind $3.
