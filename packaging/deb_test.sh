@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# `make deb`: the package holds the program, its manual page and completions
-# and depends on the libraries the program links; unpacked into a scratch
-# root, the program runs from there. lintian, where installed, finds no error.
+# `make deb`: the package holds the program, its manual page and completions,
+# depends on the libraries the program links, recommends bash-completion and
+# states its licence in Debian's machine-readable copyright format; unpacked
+# into a scratch root, the program runs from there. lintian, where installed,
+# finds no error.
 #
 #   deb_test.sh BUILD_DIR SOURCE_DIR     exit 77: skipped (no dpkg-deb)
 set -euo pipefail
@@ -41,6 +43,25 @@ for f in usr/bin/sorrel usr/share/man/man1/sorrel.1.gz usr/share/bash-completion
 done
 if find "$work/root" -name 'libsorrel*' -o -path '*/include/*' | grep -q .; then
   fail "the program's package holds library files"
+fi
+
+# The copyright file in Debian's machine-readable format: a header naming the
+# format, one paragraph for all files, and the licence in a paragraph of its
+# own that points to the full text Debian ships (which LICENSE is).
+copyright="$work/root/usr/share/doc/sorrel/copyright"
+paragraph() { awk -v RS= -v first="$1" 'index($0, first "\n") == 1' "$copyright"; }
+[[ "$(head -1 "$copyright")" == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] \
+  || fail "the copyright file does not start with the format's Format line"
+if grep -vnE '^([A-Za-z][A-Za-z0-9-]*: .*| .+|)$' "$copyright"; then
+  fail "the copyright file has lines that are neither fields nor continuations"
+fi
+files=$(paragraph 'Files: *')
+grep -qx 'Copyright: 2026 the Sorrel developers' <<<"$files" || fail "no copyright of the Sorrel developers for Files: *"
+grep -qx 'License: Apache-2.0' <<<"$files" || fail "Files: * is not under License: Apache-2.0"
+paragraph 'License: Apache-2.0' | grep -qF '"/usr/share/common-licenses/Apache-2.0"' \
+  || fail "no License: Apache-2.0 paragraph pointing to /usr/share/common-licenses/Apache-2.0"
+if [[ -f /usr/share/common-licenses/Apache-2.0 ]]; then
+  cmp -s "$src/LICENSE" /usr/share/common-licenses/Apache-2.0 || fail "LICENSE is not the Apache License 2.0"
 fi
 
 "$work/root/usr/bin/sorrel" --version | grep -qx "Sorrel $version" || fail "the unpacked program does not run"
