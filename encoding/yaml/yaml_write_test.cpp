@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,34 @@ TEST(WriteYAMLTest, ASecondReaderReadsTheSame) {
   auto back = testing::ReadWithPyYAML(trimmed);
   ASSERT_TRUE(back.ok()) << back.error().text << "\n" << trimmed;
   EXPECT_TRUE(back->root() == Build(batch).root()) << trimmed;
+}
+
+// Short texts over an alphabet of everything that decides a style, in every
+// place, read back by both readers.
+TEST(WriteYAMLTest, RandomTextsReadBack) {
+  const std::vector<std::string> alphabet = {"a", " ", "\t", "\n", "\n", "#", ":", "-", "\"",
+                                             "'", "é", "😀", "\r", "\u2028", "0", "."};
+  std::mt19937 rng(20261221);
+  Array batch;
+  for (int i = 0; i < 3000; ++i) {
+    std::string t;
+    for (int n = static_cast<int>(rng() % 9); n > 0; --n) t += alphabet[rng() % alphabet.size()];
+    Literal tree = Object{{"k", t}, {t, Array{t}}};
+    batch.elements.push_back(tree);
+    auto out = Write(tree);
+    ASSERT_TRUE(out.ok()) << out.error().text;
+    std::string trimmed = *out;
+    trimmed.erase(trimmed.find_last_not_of('\n') + 1);
+    auto back = ReadYAML(trimmed);
+    ASSERT_TRUE(back.ok()) << back.error().text << "\n" << trimmed;
+    EXPECT_TRUE(back->root() == Build(tree).root()) << trimmed;
+  }
+  if (!testing::PyYAMLAvailable()) GTEST_SKIP() << "no python3 with its yaml module";
+  auto out = Write(batch);
+  ASSERT_TRUE(out.ok()) << out.error().text;
+  auto back = testing::ReadWithPyYAML(*out);
+  ASSERT_TRUE(back.ok()) << back.error().text;
+  EXPECT_TRUE(back->root() == Build(batch).root());
 }
 
 TEST(WriteYAMLTest, Errors) {
