@@ -133,7 +133,7 @@ using NameMapFn = const NameMap& (*)(const void* value);
 enum FieldFlags : uint8_t {
   kEmbedded = 1,   // the field is an embedded record: its fields belong to this level
   kOmitEmpty = 2,  // the JSON writer leaves the field out when it is empty
-  kAutoSkip = 4,   // the generic translator neither copies nor counts the field
+  kAutoSkip = 4,   // the generic translator neither copies nor pairs the field
 };
 
 struct FieldDesc {

@@ -51,6 +51,9 @@ struct Translator::Plan {
   size_t custom = 0;
   const Plan* elem = nullptr;
   std::vector<Field> fields;
+  // The source record's auto_skip fields: not translated here, but counted
+  // when telling whether the record is empty.
+  std::vector<const FieldDesc*> skipped;
 
   // An absent optional or list translates to nothing, so its place needs no
   // node (unless a custom translator takes the optional or list itself).
@@ -194,8 +197,12 @@ const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const Typ
       const record::RecordDesc& out = to->Record();
       if (src.name != out.name) return plan;
       std::vector<Plan::Field> fields;
+      std::vector<const FieldDesc*> skipped;
       for (const FieldDesc& f : src.fields) {
-        if (f.auto_skip()) continue;
+        if (f.auto_skip()) {
+          skipped.push_back(&f);
+          continue;
+        }
         Plan::Field field{&f, {}, f.embedded(), false, record::FieldName(f, from_tag_), {}, nullptr};
         if (!FindOutputField(out, f.name, field.chain)) return plan;
         const FieldDesc* found = field.chain.back();
@@ -211,6 +218,7 @@ const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const Typ
       }
       if (out.fields.size() != fields.size()) return plan;
       plan->fields = std::move(fields);
+      plan->skipped = std::move(skipped);
       plan->action = Plan::kRecord;
       return plan;
     }
@@ -292,6 +300,11 @@ class Translator::Walk {
             child_to = table_.ChildByKeyId(tn, f.output_id);
           }
           empty &= Run(*f.plan, in, out, child_from, child_to);
+        }
+        // Values the hand-written code translates still make the record the user's.
+        for (size_t i = 0; empty && i < plan.skipped.size(); ++i) {
+          const FieldDesc& f = *plan.skipped[i];
+          empty = record::IsEmpty(ConstValueRef(&f.Type(), f.Get(from)));
         }
         if (!empty) set_.Add(fn, tn);
         return empty;

@@ -15,6 +15,11 @@
 // optionals and lists whose contents pair. What pairs is worked out once per
 // pair of kinds and kept, so translating a value looks nothing up by name.
 //
+// A record's own place is recorded when any of its fields holds a value,
+// auto_skip fields included: they are translated by hand elsewhere, but the
+// record that holds them is still the user's (a storage section with only
+// trees is the source of the output's storage).
+//
 // Custom translators take over for an exact pair of kinds (the first one
 // registered wins). One is a function
 //

@@ -172,6 +172,8 @@ TEST(Translator, RecordsEveryTranslatedPlace) {
   EXPECT_TRUE(report.empty());
   EXPECT_EQ(Lines(set), (std::vector<std::string>{
                             "$ -> $",
+                            // Only its skipped trees hold a value, yet the storage is not empty.
+                            "$.storage -> $.storage",
                             "$.systemd_units -> $.systemdUnits",
                             "$.systemd_units.0 -> $.systemdUnits.0",
                             "$.systemd_units.0.drop_ins -> $.systemdUnits.0.dropins",
