@@ -240,12 +240,9 @@ Result<URL> ParseURL(std::string_view text) {
   }
 
   if (!u.Scheme.empty() && (rest.empty() || rest[0] != '/')) {
-    // An opaque part is held to the path's rule on escapes, except a data
-    // URL's: its payload (all of the rest) is judged by the data-URL decoder,
-    // whose own message is the finding for it.
-    if (u.Scheme != "data") {
-      if (auto err = CheckEscapes(rest)) return *err;
-    }
+    // An opaque part is held to the path's rule on escapes, a data URL's
+    // payload too: a text that is no URL is not judged as a data URL.
+    if (auto err = CheckEscapes(rest)) return *err;
     u.Opaque = rest;
     return u;
   }

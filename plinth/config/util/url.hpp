@@ -7,7 +7,7 @@
 //   - a control character (a byte below 0x20, or 0x7f) anywhere;
 //   - a ":" as the very first character (an empty scheme);
 //   - a malformed percent-escape in the user info, host, path, fragment or
-//     opaque part (but not in a data URL's, below);
+//     opaque part;
 //   - a malformed host: a character outside the host-name set, or an IP
 //     literal in brackets that is unbalanced, misplaced or not an address;
 //   - a port that is not made of digits;
@@ -15,9 +15,9 @@
 //     would read as a scheme).
 // The query is kept raw: its encoding is the business of whoever serves it,
 // and `ParseQuery` keeps a malformed escape as it is written. After
-// "scheme:" a rest that does not begin with "/" is opaque; in a data URL it
-// is only checked for control characters, since its payload follows rules
-// of its own, judged by the data-URL decoder (data_url.hpp).
+// "scheme:" a rest that does not begin with "/" is opaque. A data URL that
+// parses is then decoded whole by the data-URL decoder (data_url.hpp), which
+// judges what the parse leaves alone, such as an escape in its query.
 //
 //   Result<URL> u = ParseURL("HTTPS://user@example.com:8443/a%20b?x=1#top");
 //   u->Scheme == "https"; u->Host == "example.com"; u->Port == "8443";

@@ -36,11 +36,16 @@ TEST(ValidateURLTest, Table) {
       {"data:,hello%20world", ""},
       {"data:,", ""},
       {"DATA:text/plain;base64,aGk=", ""},
-      // A data URL is judged by its decoder, percent-escapes included.
-      {"data:,100%", "invalid percent-encoding \"%\""},
-      {"data:text/plain;charset=%zz,x", "invalid percent-encoding \"%zz\""},
-      {"data:;base64,%zz", "invalid percent-encoding \"%zz\""},
-      {"data:,a%zz?q", "invalid percent-encoding \"%zz\""},
+      // A data URL must parse as a URL before it is decoded: a malformed
+      // escape in its payload is a parse failure.
+      {"data:,%zz", kUnparsable},
+      {"data:,100%", kUnparsable},
+      {"data:text/plain;charset=%zz,x", kUnparsable},
+      {"data:;base64,%zz", kUnparsable},
+      {"data:,a%zz?q", kUnparsable},
+      // The query is not the parse's business, so there the decoder judges.
+      {"data:,a?b", ""},
+      {"data:,a?%zz", "invalid percent-encoding \"%zz\""},
       {"data:;base64,aGk", "illegal base64 data at input byte 0"},
       {"data:text", "missing comma"},
       {"data:,#!/bin/sh", ""},  // the whole text is data

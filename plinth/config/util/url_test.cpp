@@ -44,9 +44,9 @@ TEST(ParseURLTest, Parts) {
       {"//host/p", "scheme= // host=host path=/p"},
       {"s3://bucket/key?versionId=", "scheme=s3 // host=bucket path=/key query=versionId="},
       {"s3:bucket?versionId=1", "scheme=s3 opaque=bucket query=versionId=1"},
-      // A data URL's payload is its decoder's business.
-      {"data:,100%", "scheme=data opaque=,100%"},
-      {"DATA:;base64,%zz", "scheme=data opaque=;base64,%zz"},
+      {"data:,100%25", "scheme=data opaque=,100%25"},
+      // The query is kept raw, a data URL's too.
+      {"DATA:;base64,aGk=?%zz", "scheme=data opaque=;base64,aGk= query=%zz"},
       {"mailto:a%40b", "scheme=mailto opaque=a%40b"},
       {"s3:b?versionId=%zz", "scheme=s3 opaque=b query=versionId=%zz"},
       {"mailto:a@b", "scheme=mailto opaque=a@b"},
@@ -98,9 +98,11 @@ TEST(ParseURLTest, Failures) {
       {"http://h/#%x1", "invalid percent-encoding \"%x1\""},
       {"http://u%2@h/", "invalid percent-encoding \"%2\""},
       {"http://h%/", "invalid percent-encoding \"%\""},
-      // ... and in the opaque part after "scheme:", whatever the scheme
-      // (except "data", below).
+      // ... and in the opaque part after "scheme:", whatever the scheme.
       {"https:foo%zz", "invalid percent-encoding \"%zz\""},
+      {"data:,%zz", "invalid percent-encoding \"%zz\""},
+      {"DATA:;base64,%zz", "invalid percent-encoding \"%zz\""},
+      {"data:text/plain;charset=%2,x", "invalid percent-encoding \"%2,\""},
       {"http:a%zz", "invalid percent-encoding \"%zz\""},
       {"gs:%zz", "invalid percent-encoding \"%zz\""},
       {"mailto:%zz", "invalid percent-encoding \"%zz\""},
