@@ -39,11 +39,17 @@ Config OneOfEach(const std::string& path) {
 }
 
 TEST(NodeTest, PathMustBeAbsoluteAndSimplified) {
+  // The link at "/" holds the neighbours: only the storage-wide checks speak.
+  const std::string kBelowRoot =
+      "error at $.storage.directories.0: directory path includes link in config\n"
+      "error at $.storage.files.0: file path includes link in config\n"
+      "error at $.storage.links.0: link path includes link in config\n";
   struct Case {
     std::string path;
     std::string message;
+    std::string storage_findings = "";
   } cases[] = {
-      {"/", ""},
+      {"/", "", kBelowRoot},
       {"/a", ""},
       {"/a/b.c", ""},
       {"/a/...", ""},
@@ -69,7 +75,7 @@ TEST(NodeTest, PathMustBeAbsoluteAndSimplified) {
         want += "error at $.storage." + std::string(list) + ".1.path: " + c.message + "\n";
       }
     }
-    EXPECT_EQ(Validated(OneOfEach(c.path)), want);
+    EXPECT_EQ(Validated(OneOfEach(c.path)), want + c.storage_findings);
   }
 }
 

@@ -67,13 +67,15 @@ class LinkIndex {
     for (const Counted& link : paths_) lengths_[link.path.size()] = true;
   }
 
-  // How many links `path` begins with, each followed by "/".
+  // How many links `path` begins with, each followed by "/". A link at "/"
+  // holds every other absolute path: its own "/" is the separator.
   size_t LinksAbove(std::string_view path) const {
     size_t above = 0;
     PrefixHash h;
     const size_t end = std::min(path.size(), longest_ + 1);
     for (size_t i = 0; i < end; ++i) {
-      if (path[i] == '/' && lengths_[i]) {
+      const bool below_root = i == 1 && path[0] == '/';
+      if ((path[i] == '/' || below_root) && lengths_[i]) {
         // Equal hashes are only candidates: the texts decide.
         auto [it, last] = by_hash_.equal_range(h.Value());
         for (; it != last; ++it) {

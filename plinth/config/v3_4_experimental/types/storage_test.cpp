@@ -57,11 +57,15 @@ TEST(StorageTest, NodesBelowALink) {
       {"/a", "/a/./b", true},
       {"", "/x", true},  // "" and then "/" begins every absolute path
       {"", "", false},
-      {"/", "/x", false},
+      // The root holds every other absolute path, and nothing else.
+      {"/", "/x", true},
+      {"/", "/x/y", true},
       {"/", "//x", true},
+      {"/", "/", false},
+      {"/", "x", false},
       {"a", "a/b", true},
       {std::string("/\0", 2), std::string("/\0/x", 4), true},
-      {std::string("/\0", 2), "/", false},
+      {std::string("/a\0", 3), "/a/x", false},
       {"/\xff", "/\xff/\xfe", true},
   };
   for (const auto& c : cases) {
