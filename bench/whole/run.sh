@@ -10,6 +10,7 @@
 #   HYPERFINE_ARGS  more options for every hyperfine call, e.g. "--runs 20"
 #   BENCH_WHOLE_DIR where to put the inputs, helpers and results; kept after
 #                   the run (default: a temporary directory, removed at the end)
+#   PAIR_RUNS       pairs of runs of case (e) (default 40)
 #
 # Needs hyperfine, python3, cc, pkg-config and libyaml-dev
 # (scripts/install-deps --bench). It is a measurement, not a test: it exits 0
@@ -123,10 +124,11 @@ hf --export-json "$res/c.json" \
   -n "sorrel big" "$s -d $(q "$in/big") $(q "$in/big.yaml")" \
   -n "gzip -9 big" "gzip -9 -c $(q "$in/big/big.log")"
 
+# Two runs of the same program differ by less than the machine's drift over
+# a hyperfine call, so these two are timed in turn, run by run.
 echo "== (e) the cluster variant's YAML resource against the skua JSON of the same 10,000 files"
-hf --export-json "$res/e.json" \
-  -n "sorrel cluster 10k" "$s $(q "$in/cluster-10000.yaml")" \
-  -n "sorrel skua 10k" "$s $(q "$in/files-10000.yaml")"
+python3 "$here/pair.py" "$res/e.json" "${PAIR_RUNS:-40}" \
+  "$s $(q "$in/cluster-10000.yaml")" "$s $(q "$in/files-10000.yaml")"
 
 echo "== (d) peak RSS (largest of 3 runs each)"
 : >"$res/rss.tsv"
@@ -156,7 +158,7 @@ def load(name):
         return {r["command"]: r for r in json.load(f)["results"]}
 
 t = {}
-for part in ("a.json", "b.json", "c.json", "e.json"):
+for part in ("a.json", "b.json", "c.json"):
     t.update(load(part))
 med = {k: v["median"] for k, v in t.items()}
 
@@ -202,9 +204,11 @@ row("(b) 100k files / 10k files",
 row("(c) 20 MiB local file / gzip -9",
     f"{ms(med['sorrel big'])} / {ms(med['gzip -9 big'])}",
     med["sorrel big"] / med["gzip -9 big"], 1.2, ["big"])
+with open(os.path.join(res, "e.json")) as f:
+    pair = json.load(f)
 row("(e) cluster 10k / skua 10k",
-    f"{ms(med['sorrel cluster 10k'])} / {ms(med['sorrel skua 10k'])}",
-    med["sorrel cluster 10k"] / med["sorrel skua 10k"], 1.15, ["cluster-10000", "files-10000"])
+    f"{ms(pair['a'])} / {ms(pair['b'])}, in turn",
+    pair["ratio"], 1.15, ["cluster-10000", "files-10000"])
 base = rss["typical"]
 for name, label, nbytes in (
         ("files-10000", "10k files", size("files-10000.yaml")),

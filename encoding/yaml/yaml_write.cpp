@@ -63,9 +63,13 @@ bool LooksLikeTimestamp(std::string_view s) {
          s[4] == '-' && IsDigit(s[5]);
 }
 
-bool IsIndicator(char c) {
-  return std::string_view("-?:,[]{}#&*!|>'\"%@`").find(c) != std::string_view::npos;
-}
+constexpr std::array<bool, 256> kIndicators = [] {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("-?:,[]{}#&*!|>'\"%@`")) t[static_cast<uint8_t>(c)] = true;
+  return t;
+}();
+
+bool IsIndicator(char c) { return kIndicators[static_cast<uint8_t>(c)]; }
 
 // For a text without line breaks, tabs or special characters.
 bool CanStandPlain(std::string_view s) {
