@@ -128,6 +128,7 @@ struct Frame {
     uint32_t field;  // the list field, by position among the record's fields
     uint32_t index;  // the element's index in the child's list
     uint32_t uses;   // parent entries that merge with it, counted down as they do
+    bool merged;     // some parent entry merged with it (or it removed one)
   };
   std::vector<uint8_t> exempt;            // per field
   std::vector<std::string_view> handles;  // per field
@@ -135,12 +136,11 @@ struct Frame {
   std::vector<uint32_t> first;            // per field: its first entry
   std::vector<Entry> entries;             // field by field, element by element
   Keys child_keys;                        // one per entry
-  Slots by_identity;                      // (handle, key) -> the last entry with them
+  Slots by_identity;                      // (handle, key) -> the first entry with them
 
-  // Scratch of the keyed list being merged: its parent entries' keys, their
-  // set, and the child entry each one finds.
+  // Scratch of the keyed list being merged: its parent entries' keys and the
+  // child entry each one finds.
   Keys parent_keys;
-  Slots parent_set;
   std::vector<uint32_t> found;
 
   // The slot of the child's entry of `handle` whose key is `keys[i]`.
@@ -150,17 +150,12 @@ struct Frame {
       return handle_ids[entries[x].field] == handle && child_keys.Same(x, keys, i);
     });
   }
-  // The child's entry of `handle` whose key is `keys[i]`, or kNone.
+  // The child's first entry of `handle` whose key is `keys[i]`, or kNone.
   uint32_t Lookup(uint32_t handle, const Keys& keys, size_t i) {
     if (entries.empty()) return kNone;
     const uint32_t slot = IdentitySlot(handle, keys, i);
     return slot == 0 ? kNone : slot - 1;
   }
-  // The slot of the list's parent entry whose key is `keys[i]`.
-  uint32_t& ParentSlot(const Keys& keys, size_t i) {
-    return parent_set.Find(keys.Hash(i), [&](uint32_t x) { return parent_keys.Same(x, keys, i); });
-  }
-
   void Prepare(const RecordDesc& desc, const void* parent, const void* child) {
     const size_t n = desc.fields.size();
     exempt.assign(n, 0);
@@ -202,14 +197,21 @@ struct Frame {
       const void* list = field.Get(child);
       const size_t size = t.list_size(list);
       for (size_t j = 0; j < size; ++j) {
-        entries.push_back(Entry{static_cast<uint32_t>(f), static_cast<uint32_t>(j), 0});
+        entries.push_back(Entry{static_cast<uint32_t>(f), static_cast<uint32_t>(j), 0, false});
         child_keys.AddIdentity(ConstValueRef(&t.Elem(), t.list_at(const_cast<void*>(list), j)));
       }
     }
     if (entries.empty()) return;
+    // Entries of one identity in the user's lists of one handle are a
+    // mistake that the duplicate check reports at each one after the first.
+    // Only the first counts for the parent: a parent entry merges with it, or
+    // gives way to it when it is in another list. The others stay in the
+    // result as the user wrote them and in the user's order, so the check
+    // finds each one as it would in the user's config, at its own place.
     by_identity.Reset(entries.size());
     for (uint32_t e = 0; e < entries.size(); ++e) {
-      IdentitySlot(handle_ids[entries[e].field], child_keys, e) = e + 1;
+      uint32_t& slot = IdentitySlot(handle_ids[entries[e].field], child_keys, e);
+      if (slot == 0) slot = e + 1;
     }
   }
 };
@@ -322,15 +324,15 @@ class Merger {
     // Every key is worked out before anything is taken, as taking may move.
     const uint32_t handle = frame.handle_ids[f];
     frame.parent_keys.Clear();
-    frame.parent_set.Reset(np);
     frame.found.clear();
     for (size_t i = 0; i < np; ++i) {
       frame.parent_keys.AddIdentity(ConstValueRef(&et, t.list_at(p.ptr, i)));
-      uint32_t& slot = frame.ParentSlot(frame.parent_keys, i);
-      if (slot == 0) slot = static_cast<uint32_t>(i) + 1;
       const uint32_t e = frame.Lookup(handle, frame.parent_keys, i);
       frame.found.push_back(e);
-      if (e != kNone && frame.entries[e].field == f) ++frame.entries[e].uses;
+      if (e != kNone && frame.entries[e].field == f) {
+        ++frame.entries[e].uses;
+        frame.entries[e].merged = true;
+      }
     }
     const record::FlatField* header_value =
         field.name == "HTTPHeaders" && et.kind == TypeKind::Record ? &HeaderValue(et.Record())
@@ -383,9 +385,7 @@ class Merger {
     }
     const uint32_t first = frame.first[f];
     for (size_t j = 0; j < nc; ++j) {
-      if (frame.ParentSlot(frame.child_keys, first + j) != 0) {
-        continue;  // merged with the parent's entry above, or removed
-      }
+      if (frame.entries[first + j].merged) continue;  // merged above, or removed
       const Place cj = cf.At(j), ri = rf.At(n);
       Take(Side::Child, et, t.list_at(r, n++), Input{t.list_at(c.ptr, j), c.consume}, cj, ri,
            false);

@@ -13,7 +13,10 @@
 // Records that both sides fill are merged field by field. Lists are merged by
 // the identity of their entries (`Key()`, or the text itself): the parent's
 // entries in their order, each merged with the child's entry of the same
-// identity, then the child's remaining entries in the child's order. Lists
+// identity, then the child's remaining entries in the child's order. When
+// the child holds one identity more than once, the parent's entry merges
+// with the first, and the others stay among the remaining ones, so nothing
+// the user wrote is lost and its duplicates remain to be reported. Lists
 // that share an identity space through `MergedKeys()` let a child entry in one
 // of them replace a parent entry in another; lists named by
 // `IgnoreDuplicates()` are simply concatenated; and a child HTTP header

@@ -444,6 +444,71 @@ std::vector<Case<Config>> ConfigCases() {
     cases.push_back(c);
   }
   {
+    // The duplicate check must find the later ones, at their own places.
+    Case<Config> c;
+    c.name = "a child identity written twice: the first merges, the second follows as written";
+    c.parent.Systemd.Units = {{"a.mount", "A", std::nullopt}, {"var-srv.mount", "M", true}};
+    c.child.Systemd.Units = {{"var-srv.mount", "U", std::nullopt},
+                             {"b.service", "B", std::nullopt},
+                             {"var-srv.mount", std::nullopt, false}};
+    c.want.Systemd.Units = {{"a.mount", "A", std::nullopt},
+                            {"var-srv.mount", "U", true},
+                            {"b.service", "B", std::nullopt},
+                            {"var-srv.mount", std::nullopt, false}};
+    c.transcript = {
+        "parent $.systemd.units.0.name -> $.systemd.units.0.name",
+        "parent $.systemd.units.0.contents -> $.systemd.units.0.contents",
+        "parent $.systemd.units.0 -> $.systemd.units.0",
+        "child $.systemd.units.0.name -> $.systemd.units.1.name",
+        "child $.systemd.units.0.contents -> $.systemd.units.1.contents",
+        "parent $.systemd.units.1.enabled -> $.systemd.units.1.enabled",
+        "parent $.systemd.units.1 -> $.systemd.units.1",
+        "child $.systemd.units.0 -> $.systemd.units.1",
+        "child $.systemd.units.1.name -> $.systemd.units.2.name",
+        "child $.systemd.units.1.contents -> $.systemd.units.2.contents",
+        "child $.systemd.units.1 -> $.systemd.units.2",
+        "child $.systemd.units.2.name -> $.systemd.units.3.name",
+        "child $.systemd.units.2.enabled -> $.systemd.units.3.enabled",
+        "child $.systemd.units.2 -> $.systemd.units.3",
+        "parent $.systemd.units -> $.systemd.units",
+        "child $.systemd.units -> $.systemd.units",
+        "parent $.systemd -> $.systemd",
+        "child $.systemd -> $.systemd",
+    };
+    cases.push_back(c);
+  }
+  {
+    // Across lists of one handle only the child's first entry counts: the
+    // parent's directory merges with it, and the parent's file of the same
+    // path gives way to it; the child's file stays.
+    Case<Config> c;
+    c.name = "a child identity in two lists of one handle";
+    Directory d = At<Directory>("/x");
+    d.Mode = 0755;
+    File pf = At<File>("/x");
+    pf.Mode = 0600;
+    c.parent.Storage.Directories = {d};
+    c.parent.Storage.Files = {pf};
+    c.child.Storage.Directories = {At<Directory>("/x")};
+    c.child.Storage.Files = {At<File>("/x")};
+    c.want.Storage.Directories = {d};
+    c.want.Storage.Files = {At<File>("/x")};
+    c.transcript = {
+        "child $.storage.directories.0.path -> $.storage.directories.0.path",
+        "parent $.storage.directories.0.mode -> $.storage.directories.0.mode",
+        "parent $.storage.directories.0 -> $.storage.directories.0",
+        "child $.storage.directories.0 -> $.storage.directories.0",
+        "parent $.storage.directories -> $.storage.directories",
+        "child $.storage.directories -> $.storage.directories",
+        "child $.storage.files.0.path -> $.storage.files.0.path",
+        "child $.storage.files.0 -> $.storage.files.0",
+        "child $.storage.files -> $.storage.files",
+        "parent $.storage -> $.storage",
+        "child $.storage -> $.storage",
+    };
+    cases.push_back(c);
+  }
+  {
     Case<Config> c;
     c.name = "a list written empty is transcribed, as the translator records it";
     c.parent.Systemd.Units = {Unit{"a.mount", "[Mount]", std::nullopt}};
