@@ -71,6 +71,26 @@ std::string SnakeCase(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The source of the deepest proper prefix of `path` that the set records.
+std::optional<context::ContextPath> EnclosingSource(const context::ContextPath& path,
+                                                    const translate::TranslationSet& set) {
+  const translate::PathTable& table = set.Table();
+  std::optional<translate::PathId> from = set.FromOf(translate::kRoot);
+  translate::PathId at = translate::kRoot;
+  for (size_t i = 0; i + 1 < path.Path.size(); ++i) {
+    std::optional<translate::PathId> next = table.FindStep(at, path.Path[i]);
+    if (!next) break;
+    at = *next;
+    if (std::optional<translate::PathId> f = set.FromOf(at)) from = f;
+  }
+  if (!from) return std::nullopt;
+  return table.ToPath(*from, set.FromTag);
+}
+
+}  // namespace
+
 std::vector<Entry> TranslateReportPaths(const std::vector<Entry>& entries,
                                         const translate::TranslationSet& set) {
   std::vector<Entry> out;
@@ -83,6 +103,7 @@ std::vector<Entry> TranslateReportPaths(const std::vector<Entry>& entries,
     if (from) {
       copy.Context = table.ToPath(*from, set.FromTag);
     } else {
+      copy.Enclosing = EnclosingSource(e.Context, set);
       for (context::PathElement& step : copy.Context.Path) {
         if (auto* text = std::get_if<std::string>(&step)) *text = SnakeCase(*text);
       }

@@ -39,7 +39,10 @@ namespace sorrel::config::util {
 // Output findings carried back to the source: an entry whose path the set
 // translates gets the source path; any other keeps its output path with its
 // texts in snake case ("httpHeaders" becomes "http_headers"), which names
-// the same place in the source wherever the keys correspond.
+// the same place in the source wherever the keys correspond, and gets as
+// `Enclosing` the source of the nearest enclosing place the set records,
+// for correlation to fall back on where that path finds nothing but the
+// document's root.
 std::vector<context::Entry> TranslateReportPaths(const std::vector<context::Entry>& entries,
                                                  const translate::TranslationSet& set);
 std::string SnakeCase(std::string_view text);

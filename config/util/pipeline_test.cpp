@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context/tree/tree.hpp"
 #include "context/yaml/document.hpp"
 #include "translate/translate.hpp"
 
@@ -257,6 +258,33 @@ TEST(Pipeline, ReportPathsFallBackToSnakeCaseWithoutPrefixSearch) {
   EXPECT_EQ(mapped[1].Context.String(), "$.storage.files.0.contents.http_headers.1.name");
   EXPECT_EQ(mapped[1].Context.Tag, "json");
   EXPECT_EQ(SnakeCase("HTTPHeaders"), "_h_t_t_p_headers");
+}
+
+TEST(Pipeline, UnmatchedPathsArePlacedAtTheNearestRecordedEnclosingPlace) {
+  // A generated volume: its tang entry comes from the user's item, the
+  // entry's absent thumbprint from nowhere.
+  translate::TranslationSet set("yaml", "json");
+  set.AddTranslation(context::MakePath("yaml", "boot_device"), context::MakePath("json", "storage"));
+  set.AddTranslation(context::MakePath("yaml", "boot_device", "luks", "tang", int64_t{0}),
+                     context::MakePath("json", "storage", "luks", int64_t{0}, "clevis", "tang", int64_t{0}));
+  context::Report r;
+  r.AddOnError(context::MakePath("json", "storage", "luks", int64_t{0}, "clevis", "tang", int64_t{0}, "thumbprint"),
+               Error("thumbprint is required"));
+  r.AddOnError(context::MakePath("json", "storage", "luks", int64_t{0}, "wipeVolume"), Error("near the top"));
+  r.AddOnError(context::MakePath("json", "systemd", "units", int64_t{0}), Error("no recorded place above"));
+  r.Entries = TranslateReportPaths(r.Entries, set);
+  EXPECT_EQ(r.Entries[0].Enclosing, context::MakePath("yaml", "boot_device", "luks", "tang", int64_t{0}));
+  EXPECT_EQ(r.Entries[1].Enclosing, context::MakePath("yaml", "boot_device"));
+  EXPECT_EQ(r.Entries[2].Enclosing, std::nullopt);
+
+  auto tree = context::UnmarshalToContext(
+      "variant: skua\nboot_device:\n  luks:\n    tang:\n      - url: https://tang\n");
+  ASSERT_TRUE(tree.ok());
+  context::Correlate(r, tree->Root());
+  EXPECT_EQ(r.String(),
+            "error at $.storage.luks.0.clevis.tang.0.thumbprint, line 5 col 9: thumbprint is required\n"
+            "error at $.storage.luks.0.wipe_volume, line 3 col 3: near the top\n"
+            "error at $.systemd.units.0, line 1 col 1: no recorded place above\n");
 }
 
 TEST(Pipeline, ElidedFieldsAreThoseThatAreSet) {

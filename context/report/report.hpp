@@ -64,6 +64,11 @@ struct Entry {
   std::string Message;
   ContextPath Context;
   Marker marker;
+  // For an output finding at a place the translation recorded no source
+  // for: the source place of the nearest enclosing output place it did.
+  // Correlation takes the line and column from there when `Context` leads
+  // no further than the document's root; the path printed stays `Context`.
+  std::optional<ContextPath> Enclosing = std::nullopt;
 
   std::string String() const;
   bool operator==(const Entry&) const = default;

@@ -88,19 +88,34 @@ Result<OwnedTree> UnmarshalToContext(std::string_view bytes) {
   return t;
 }
 
+namespace {
+
+// The deepest node `path` reaches, walking down as far as it resolves: the
+// node that repeatedly dropping the last element and retrying would find,
+// in one pass. `steps` tells how many elements it took.
+Node Deepest(const Node& root, const ContextPath& path, size_t& steps) {
+  Node at = root;
+  for (steps = 0; steps < path.Path.size(); ++steps) {
+    // Each step is tried as a path of its own, so a Key leads to its leaf
+    // wherever it stands, as the shorter paths tried after a miss would.
+    std::optional<Node> next = at.Step(path.Path[steps], true);
+    if (!next) break;
+    at = *next;
+  }
+  return at;
+}
+
+}  // namespace
+
 void Correlate(Report& report, const std::optional<Node>& root) {
   if (!root) return;
   for (Entry& e : report.Entries) {
-    // Walk down as far as the path resolves: the same node that repeatedly
-    // dropping the last element and retrying would find, in one pass.
-    Node at = *root;
-    const auto& path = e.Context.Path;
-    for (size_t i = 0; i < path.size(); ++i) {
-      ContextPath step("", {path[i]});
-      auto next = at.Get(step);
-      if (!next) break;
-      at = *next;
-    }
+    size_t steps = 0;
+    Node at = Deepest(*root, e.Context, steps);
+    // The document's first line says nothing about a generated place the
+    // source has no counterpart of; the enclosing place that came from the
+    // source does.
+    if (steps == 0 && e.Context.Len() != 0 && e.Enclosing) at = Deepest(*root, *e.Enclosing, steps);
     e.marker = at.GetMarker();
   }
 }

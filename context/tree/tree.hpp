@@ -79,8 +79,9 @@ std::optional<Node> TreeOf(const yaml::Document& doc);
 Result<OwnedTree> UnmarshalToContext(std::string_view bytes);
 
 // Fills every entry's marker with the marker of the deepest node its path
-// reaches (the root when even the first step misses). Without a root the
-// report is left as it is.
+// reaches (the root when even the first step misses, unless the entry has an
+// `Enclosing` place: then the deepest node that place reaches). The paths
+// are not changed. Without a root the report is left as it is.
 void Correlate(Report& report, const std::optional<Node>& root);
 
 }  // namespace sorrel::context

@@ -179,6 +179,38 @@ TEST(TreeTest, CorrelateFallsBackToTheDeepestNode) {
   EXPECT_EQ(again.String(), r.String());
 }
 
+TEST(TreeTest, CorrelateTakesTheEnclosingPlaceOnlyForRootOnlyPaths) {
+  OwnedTree t = Parse(kDoc);
+  const ContextPath file1 = MakePath("yaml", "storage", "files", 1);  // line 7 col 7
+  struct Row {
+    const char* name;
+    ContextPath path;
+    std::optional<ContextPath> enclosing;
+    const char* want;
+  };
+  const std::vector<Row> rows = {
+      {"only the root reached: the enclosing place's position",
+       MakePath("json", "boot", "luks", 0, "thumbprint"), file1,
+       "error at $.boot.luks.0.thumbprint, line 7 col 7: x\n"},
+      {"a node below the root reached: its own position",
+       MakePath("json", "storage", "disks", 1, "device"), file1,
+       "error at $.storage.disks.1.device, line 4 col 3: x\n"},
+      {"the root itself", ContextPath("json"), file1, "error at line 1 col 1: x\n"},
+      {"only the root reached, no enclosing place", MakePath("json", "boot", "luks"),
+       std::nullopt, "error at $.boot.luks, line 1 col 1: x\n"},
+      {"an enclosing place that misses too", MakePath("json", "boot"), MakePath("yaml", "gone", 0),
+       "error at $.boot, line 1 col 1: x\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Report r;
+    r.AddOnError(row.path, Error("x"));
+    r.Entries[0].Enclosing = row.enclosing;
+    Correlate(r, t.Root());
+    EXPECT_EQ(r.String(), row.want);
+  }
+}
+
 TEST(TreeTest, EmptyDocumentHasNoRoot) {
   OwnedTree t = Parse("");
   EXPECT_FALSE(t.Root());
