@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "context/path/path.hpp"
+#include "support/pod_vector.hpp"
 
 namespace sorrel::translate {
 
@@ -161,7 +162,7 @@ class PathTable {
   };
   static constexpr size_t kLiteralSlots = 64;
   std::array<Literal, kLiteralSlots> literals_{};
-  std::vector<Node> nodes_;
+  PodVector<Node> nodes_;  // grown in place: the table reaches megabytes
   mutable std::unordered_map<PathId, std::vector<PathId>> items_;
   mutable PathId last_items_parent_ = 0;
   mutable std::vector<PathId>* last_items_ = nullptr;

@@ -125,7 +125,7 @@ class TranslationSet {
 
   std::shared_ptr<PathTable> table_;
   std::vector<Slot> slots_;
-  std::vector<PathId> dense_;  // source node + 1 by output node; 0: none
+  PodVector<PathId> dense_;  // source node + 1 by output node; 0: none
   size_t size_ = 0;
   uint64_t adds_ = 0;
 };
