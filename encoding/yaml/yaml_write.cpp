@@ -142,15 +142,25 @@ class Writer {
   // The next entry of the top frame, or its end.
   Status Step();
   Status Scalar(Value v, After after, int col);
-  void Text(std::string_view s, uint8_t facts, After after, int col, bool key);
+  void Text(std::string_view s, uint8_t facts, int col, bool key);
+  // Whether a simple key stands plain. Keys repeat (a tree built from records
+  // holds one copy of each), so the answer is kept by the key's address.
+  bool PlainKey(std::string_view key, uint8_t facts);
   void Literal(std::string_view s, int indent);
   void DoubleQuoted(std::string_view s);
   void Number(Value v);
   void Indent(int n) { out_.append(static_cast<size_t>(n), ' '); }
   void Reserve(size_t more);
 
+  struct KeySlot {
+    const char* data = nullptr;
+    size_t size = 0;
+    bool plain = false;
+  };
+
   std::string& out_;
   std::vector<Frame> stack_;
+  std::array<KeySlot, 64> plain_keys_{};
   // The members of the objects on the stack, each object's in key order.
   std::vector<Value::Member> order_;
   // The literal block written last, as a value: where it starts and ends in
@@ -249,12 +259,16 @@ Status Writer::Step() {
   if (facts & kTextInvalidUTF8) return Error("YAML writer error: key is not valid UTF-8");
   if (m.key.size() > kMaxSimpleKey || (facts & kTextLineFeed) != 0) {
     out_.push_back('?');
-    Text(m.key, facts, After::kDash, col, true);
+    Text(m.key, facts, col, true);
     Indent(col);
     out_.push_back(':');
     return Begin(m.value, After::kDash, col);
   }
-  Text(m.key, facts, After::kRoot, col, true);
+  if (PlainKey(m.key, facts)) {
+    out_.append(m.key);
+  } else {
+    DoubleQuoted(m.key);
+  }
   out_.push_back(':');
   return Begin(m.value, After::kKey, col);
 }
@@ -274,7 +288,7 @@ Status Writer::Scalar(Value v, After after, int col) {
     case Value::Kind::kText: {
       const uint8_t facts = v.text_facts();
       if (facts & kTextInvalidUTF8) return Error("YAML writer error: text is not valid UTF-8");
-      Text(v.text(), facts, after, col, false);
+      Text(v.text(), facts, col, false);
       return {};  // a text ends its own line
     }
     case Value::Kind::kArray:
@@ -288,14 +302,21 @@ Status Writer::Scalar(Value v, After after, int col) {
   return {};
 }
 
-// Writes the text and, unless it is a simple key (written where `after` is
-// kRoot and `key` is set), the line break that ends it.
-void Writer::Text(std::string_view s, uint8_t facts, After after, int col, bool key) {
+bool Writer::PlainKey(std::string_view key, uint8_t facts) {
+  KeySlot& slot = plain_keys_[(reinterpret_cast<uintptr_t>(key.data()) >> 3) % plain_keys_.size()];
+  if (slot.data != key.data() || slot.size != key.size()) {
+    const bool plain = (facts & (kTextSpecial | kTextLineFeed | kTextTab)) == 0 && CanStandPlain(key);
+    slot = KeySlot{key.data(), key.size(), plain};
+  }
+  return slot.plain;
+}
+
+// Writes the text and the line break that ends it; `key` marks an explicit
+// key ("? " written).
+void Writer::Text(std::string_view s, uint8_t facts, int col, bool key) {
   Reserve(s.size() + 16);
-  const bool simple_key = key && after == After::kRoot;
-  const bool ends_line = !simple_key;
-  if (key && !simple_key) out_.push_back(' ');
-  if ((facts & kTextSpecial) == 0 && (facts & kTextLineFeed) != 0 && !simple_key) {
+  if (key) out_.push_back(' ');
+  if ((facts & kTextSpecial) == 0 && (facts & kTextLineFeed) != 0) {
     const size_t start = out_.size();
     Literal(s, col + 2);
     if (!key) {
@@ -310,7 +331,7 @@ void Writer::Text(std::string_view s, uint8_t facts, After after, int col, bool 
   } else {
     DoubleQuoted(s);
   }
-  if (ends_line) out_.push_back('\n');
+  out_.push_back('\n');
 }
 
 void Writer::Literal(std::string_view s, int indent) {
