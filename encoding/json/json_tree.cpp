@@ -35,7 +35,10 @@ class TreeSink {
   }
   void Close(char, size_t) { b_.Close(); }
 
-  Tree Finish() && { return std::move(b_).Finish(); }
+  Result<Tree> Finish() && {
+    if (b_.too_large()) return Error("value of more than 4 GiB of texts");
+    return std::move(b_).Finish();
+  }
 
  private:
   struct Slot {
@@ -51,7 +54,7 @@ class TreeSink {
 
 }  // namespace
 
-Tree JSONTree(record::ConstValueRef value) {
+Result<Tree> JSONTree(record::ConstValueRef value) {
   TreeSink sink;
   WalkJSON(sink, *value.type, value.ptr);
   return std::move(sink).Finish();

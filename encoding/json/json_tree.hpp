@@ -4,16 +4,18 @@
 //
 //   plinth::v3_4_experimental::Config cfg;
 //   cfg.Plinth.Version = "3.4.0-experimental";
-//   JSONTree(record::Ref(cfg)).root().Find("plinth")->Find("version")->text();
+//   JSONTree(record::Ref(cfg))->root().Find("plinth")->Find("version")->text();
 //
-// Integers are written as integers, so they stay exact.
+// Integers are written as integers, so they stay exact. A value whose texts
+// exceed the 4 GiB a tree holds is an error.
 #pragma once
 
 #include "encoding/value/value.hpp"
 #include "record/record.hpp"
+#include "support/error.hpp"
 
 namespace sorrel::encoding {
 
-Tree JSONTree(record::ConstValueRef value);
+Result<Tree> JSONTree(record::ConstValueRef value);
 
 }  // namespace sorrel::encoding

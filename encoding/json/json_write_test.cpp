@@ -402,7 +402,9 @@ TEST(WriteJSONTest, AnyValueParsesBackAndBothFormsAgree) {
       EXPECT_EQ(*parsed_pretty, *parsed);
       EXPECT_EQ(WithoutLayout(pretty), compact);
       // The tree built straight from the record is the text's tree.
-      EXPECT_TRUE(JSONTree(v) == *parsed) << compact;
+      auto tree = JSONTree(v);
+      ASSERT_TRUE(tree.ok()) << tree.error().text;
+      EXPECT_TRUE(*tree == *parsed) << compact;
     }
   }
 }

@@ -198,9 +198,14 @@ TreeBuilder::TreeBuilder(std::string bytes) : TreeBuilder() { tree_.bytes_ = std
 
 void TreeBuilder::Add(Value::Kind kind, uint8_t flags, size_t offset, size_t length) {
   constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
-  if (offset > kMax || length > kMax || tree_.nodes_.size() >= kMax) {
-    Panic("value tree larger than 4 GiB");
+  // Offsets are 32 bits wide: a text beyond 4 GiB of them marks the tree as
+  // too large (the tree stays well formed, its caller gives up on it). Four
+  // billion nodes would take 64 GiB before they were reached.
+  if (offset > kMax || length > kMax - offset) {
+    too_large_ = true;
+    offset = length = 0;
   }
+  if (tree_.nodes_.size() >= kMax) Panic("value tree of more than 4 billion nodes");
   if (open_.empty() && !tree_.nodes_.empty()) Panic("value tree with more than one root");
   if (!open_.empty()) ++tree_.nodes_[open_.back()].length;
   const auto at = static_cast<uint32_t>(tree_.nodes_.size());

@@ -214,6 +214,9 @@ class TreeBuilder {
   std::string& bytes() { return tree_.bytes_; }
 
   size_t depth() const { return open_.size(); }
+  // Whether a text lay beyond the 4 GiB that a tree's offsets reach; its
+  // node then holds the empty text.
+  bool too_large() const { return too_large_; }
   // The tree; it must hold exactly one complete root value.
   Tree Finish() &&;
 
@@ -223,6 +226,7 @@ class TreeBuilder {
   Tree tree_;
   // Nodes of the arrays and objects open now, innermost last.
   std::vector<uint32_t> open_;
+  bool too_large_ = false;
 };
 
 // The kind's name as messages show it: "null", "boolean", "number", "text",
