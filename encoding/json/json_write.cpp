@@ -1,12 +1,12 @@
 #include "encoding/json/json_write.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
 #include "encoding/json/json_string.hpp"
 #include "encoding/json/json_walk.hpp"
+#include "support/grow.hpp"
 
 namespace sorrel::encoding {
 namespace {
@@ -16,11 +16,7 @@ namespace {
 // omission rules have run on the ones before it, so each container counts
 // what it has written and the separators and the closing line follow from
 // that count.
-//
-// The buffer grows fourfold rather than by std::string's doubling: a large
-// output is then moved, and its fresh pages touched, far less often than it
-// is written (with doubling, growing cost as much as writing). The space
-// reserved beyond its end is never written.
+// The buffer grows fourfold (ReserveFor).
 class Writer {
  public:
   Writer(std::string& out, bool pretty) : out_(out), pretty_(pretty) {}
@@ -37,9 +33,7 @@ class Writer {
   // follows; anything longer still fits through std::string's own growth.
   void Text(std::string_view s) {
     constexpr size_t kSlack = 64;
-    if (out_.capacity() - out_.size() < s.size() + kSlack) {
-      out_.reserve(std::max(4 * out_.capacity(), out_.size() + s.size() + kSlack));
-    }
+    ReserveFor(out_, s.size() + kSlack);
     AppendJSONString(out_, s);
   }
 

@@ -68,21 +68,24 @@ namespace {
 
 Value::Kind Value::kind() const { return tree_->nodes_[index_].kind; }
 
+const Tree::Node& Tree::NodeOf(uint32_t i, Value::Kind want, Value::Kind other,
+                               std::string_view what) const {
+  const Node& n = nodes_[i];
+  if (n.kind != want && n.kind != other) WrongKind(n.kind, what);
+  return n;
+}
+
 bool Value::boolean() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kBool) WrongKind(n.kind, "boolean");
+  const Tree::Node& n = tree_->NodeOf(index_, Kind::kBool, Kind::kBool, "boolean");
   return n.flags != 0;
 }
 
 std::string_view Value::number_text() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kNumber) WrongKind(n.kind, "number");
-  return std::string_view(tree_->bytes_).substr(n.offset, n.length);
+  return tree_->BytesOf(tree_->NodeOf(index_, Kind::kNumber, Kind::kNumber, "number"));
 }
 
 bool Value::is_integer() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kNumber) WrongKind(n.kind, "number");
+  const Tree::Node& n = tree_->NodeOf(index_, Kind::kNumber, Kind::kNumber, "number");
   return n.flags != 0;
 }
 
@@ -101,32 +104,26 @@ double Value::number() const {
 }
 
 std::string_view Value::text() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kText) WrongKind(n.kind, "text");
-  return std::string_view(tree_->bytes_).substr(n.offset, n.length);
+  return tree_->BytesOf(tree_->NodeOf(index_, Kind::kText, Kind::kText, "text"));
 }
 
 uint8_t Value::text_facts() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kText) WrongKind(n.kind, "text");
+  const Tree::Node& n = tree_->NodeOf(index_, Kind::kText, Kind::kText, "text");
   return n.flags;
 }
 
 size_t Value::size() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kArray && n.kind != Kind::kObject) WrongKind(n.kind, "array or object");
+  const Tree::Node& n = tree_->NodeOf(index_, Kind::kArray, Kind::kObject, "array or object");
   return n.length;
 }
 
 Value::Range<Value> Value::elements() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kArray) WrongKind(n.kind, "array");
+  const Tree::Node& n = tree_->NodeOf(index_, Kind::kArray, Kind::kArray, "array");
   return Range<Value>(tree_, index_ + 1, n.end);
 }
 
 Value::Range<Value::Member> Value::members() const {
-  const Tree::Node& n = tree_->nodes_[index_];
-  if (n.kind != Kind::kObject) WrongKind(n.kind, "object");
+  const Tree::Node& n = tree_->NodeOf(index_, Kind::kObject, Kind::kObject, "object");
   return Range<Member>(tree_, index_ + 1, n.end);
 }
 

@@ -170,6 +170,13 @@ class Tree {
   };
   static_assert(sizeof(Node) == 16);
 
+  // Node `i`, which must be of kind `want` or `other` (a panic names `what`
+  // otherwise), and the bytes of a text or number node.
+  const Node& NodeOf(uint32_t i, Value::Kind want, Value::Kind other, std::string_view what) const;
+  std::string_view BytesOf(const Node& n) const {
+    return std::string_view(bytes_).substr(n.offset, n.length);
+  }
+
   std::string bytes_;
   std::vector<Node> nodes_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "encoding/yaml/natural_order.hpp"
+#include "support/grow.hpp"
 #include "support/utf8.hpp"
 
 namespace sorrel::encoding {
@@ -150,7 +151,6 @@ class Writer {
   void DoubleQuoted(std::string_view s);
   void Number(Value v);
   void Indent(int n) { out_.append(static_cast<size_t>(n), ' '); }
-  void Reserve(size_t more);
 
   struct KeySlot {
     const char* data = nullptr;
@@ -168,13 +168,6 @@ class Writer {
   size_t literal_start_ = 0, literal_end_ = 0;
   std::string_view literal_text_;
 };
-
-void Writer::Reserve(size_t more) {
-  // Grows fourfold, as the JSON writer does: fewer moves of a large output.
-  if (out_.capacity() - out_.size() < more) {
-    out_.reserve(std::max(4 * out_.capacity(), out_.size() + more));
-  }
-}
 
 Status Writer::Run(Value root) {
   if (Status e = Begin(root, After::kRoot, 0)) return e;
@@ -314,7 +307,7 @@ bool Writer::PlainKey(std::string_view key, uint8_t facts) {
 // Writes the text and the line break that ends it; `key` marks an explicit
 // key ("? " written).
 void Writer::Text(std::string_view s, uint8_t facts, int col, bool key) {
-  Reserve(s.size() + 16);
+  ReserveFor(out_, s.size() + 16);
   if (key) out_.push_back(' ');
   if ((facts & kTextSpecial) == 0 && (facts & kTextLineFeed) != 0) {
     const size_t start = out_.size();
@@ -347,7 +340,7 @@ void Writer::Literal(std::string_view s, int indent) {
   out_.push_back('\n');
   size_t lines = 0;
   for (char c : s) lines += c == '\n';
-  Reserve(s.size() + (lines + 1) * (static_cast<size_t>(indent) + 1));
+  ReserveFor(out_, s.size() + (lines + 1) * (static_cast<size_t>(indent) + 1));
   for (size_t pos = 0; pos < s.size();) {
     size_t end = s.find('\n', pos);
     if (end == s.npos) end = s.size();
