@@ -73,7 +73,7 @@ bench-whole: build
 fuzz:
 	@scripts/install-deps --fuzz
 	CXX=clang++ $(CONFIGURE) -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORREL_FUZZ=ON
-	cmake --build $(FUZZ) -j $(JOBS)
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 	@for f in $(FUZZ)/fuzz/*_fuzz; do \
 	  name=$$(basename $$f); mkdir -p fuzz/corpus-$$name fuzz/seeds/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS)s"; \
