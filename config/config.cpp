@@ -1,6 +1,8 @@
 #include "config/config.hpp"
 
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "config/registry.hpp"
@@ -67,8 +69,9 @@ Result<common::VariantTranslator> getTranslator(const std::string& variant,
 
 std::vector<std::string> RegisteredKeys() { return Filled().order; }
 
-common::BytesResult TranslateBytes(std::string_view input,
-                                   const common::TranslateBytesOptions& options) {
+namespace {
+
+common::BytesResult Dispatch(std::string_view input, const common::TranslateBytesOptions& options) {
   // Only the header is read here, leniently: every other key, and whatever
   // is below it, is the variant's business. Yet the whole first document
   // must be well-formed YAML. It is loaded once, for the translator too, so
@@ -87,6 +90,21 @@ common::BytesResult TranslateBytes(std::string_view input,
   auto translator = getTranslator(header.Variant, *version);
   if (!translator) return Failure(translator.error().text);
   return (*translator)(common::Source{input, &*doc}, options);
+}
+
+}  // namespace
+
+common::BytesResult TranslateBytes(std::string_view input,
+                                   const common::TranslateBytesOptions& options) {
+  // Memory can run out anywhere in a translation. Every allocation failure
+  // ends here, with what was built already released by the unwinding: the
+  // run fails like any other, with no partial report.
+  try {
+    return Dispatch(input, options);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return Failure(std::string(common::ErrOutOfMemory));
 }
 
 }  // namespace sorrel::config

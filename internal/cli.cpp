@@ -8,11 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "internal/flags.hpp"
 #include "internal/options.hpp"
+#include "internal/output.hpp"
 #include "internal/version/version.hpp"
+#include "support/read.hpp"
 
 namespace sorrel::internal {
 namespace {
@@ -74,48 +78,27 @@ int WriteAll(int fd, std::string_view head, std::string_view tail = {}) {
   return 0;
 }
 
-// Reads the stream to its end into one buffer. A regular file's size sizes the
-// buffer up front (plus one byte, so the end is seen without growing); other
-// streams start at 64 KiB and double. Returns the errno of a failure.
-int ReadAll(int fd, std::string* out) {
-  constexpr size_t kFirstChunk = size_t{64} << 10;
-  size_t size = kFirstChunk;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    size = static_cast<size_t>(st.st_size) + 1;
-  }
-  std::string buf(size, '\0');
-  size_t len = 0;
-  for (;;) {
-    if (len == buf.size()) buf.resize(buf.size() * 2);
-    ssize_t n = ::read(fd, buf.data() + len, buf.size() - len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    len += static_cast<size_t>(n);
-  }
-  buf.resize(len);
-  *out = std::move(buf);
-  return 0;
-}
-
 // open(2) for a path that came from the user; a path with a NUL byte cannot be
 // passed to the system and fails as an invalid argument.
-int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
+int OpenPath(const std::string& path, int flags) {
   if (path.find('\0') != std::string::npos) {
     errno = EINVAL;
     return -1;
   }
-  return ::open(path.c_str(), flags, mode);
+  return ::open(path.c_str(), flags);
 }
 
 // Opens a file the user named, or gives the message of a failed open.
-Result<int> OpenNamed(const std::string& path, int flags, mode_t mode = 0) {
-  int fd = OpenPath(path, flags, mode);
+Result<int> OpenNamed(const std::string& path, int flags) {
+  int fd = OpenPath(path, flags);
   if (fd < 0) return Error("failed to open " + path + ": " + SystemError("open", path, errno) + "\n");
   return fd;
+}
+
+// Shows a failure's message; the status of every failure after the options.
+int Failed(int err_fd, const std::string& message) {
+  WriteAll(err_fd, message);
+  return 1;
 }
 
 std::string Usage(std::string_view program, const FlagSet& flags) {
@@ -128,14 +111,64 @@ std::string Usage(std::string_view program, const FlagSet& flags) {
   return text;
 }
 
+// Reads the document, translates it and writes the result: everything Run
+// does once the options are known.
+int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
+               const Translate& translate) {
+  auto fail = [err_fd](const std::string& message) { return Failed(err_fd, message); };
+
+  File input_file;
+  int read_fd = in_fd;
+  std::string input_name = "/dev/stdin";
+  if (!line.input_path.empty()) {
+    Result<int> fd = OpenNamed(line.input_path, O_RDONLY);
+    if (!fd) return fail(fd.error().text);
+    input_file.Reset(*fd);
+    read_fd = *fd;
+    input_name = line.input_path;
+  }
+
+  std::string data;
+  if (int err = ReadBounded(read_fd, kMaxDocumentBytes, &data)) {
+    return fail("failed to read " + input_name + ": read " + input_name + ": " +
+                ReadFailureText(err, kMaxDocumentBytes) + "\n");
+  }
+  input_file.Close();
+
+  common::BytesResult result = translate(data, line.options);
+  WriteAll(err_fd, result.report.String());
+  if (result.error) return fail("Error translating config: " + result.error->text + "\n");
+
+  OutputFile output_file;
+  int write_fd = out_fd;
+  std::string output_name = "/dev/stdout";
+  if (!line.output_path.empty()) {
+    output_name = line.output_path;
+    if (int err = output_file.Open(output_name)) {
+      return fail("failed to open " + output_name + ": " + SystemError("open", output_name, err) +
+                  "\n");
+    }
+    write_fd = output_file.fd();
+  }
+
+  if (int err = WriteAll(write_fd, result.output, "\n")) {
+    std::string cause =
+        err > 0 ? SystemError("write", output_name, err) : "write " + output_name + ": short write";
+    return fail("Failed to write config to " + output_name + ": " + cause + "\n");
+  }
+  if (!line.output_path.empty()) {
+    if (Status err = output_file.Commit(output_name)) {
+      return fail("Failed to write config to " + output_name + ": " + err->text + "\n");
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
         const Translate& translate) {
-  auto fail = [err_fd](const std::string& message) {
-    WriteAll(err_fd, message);
-    return 1;
-  };
+  auto fail = [err_fd](const std::string& message) { return Failed(err_fd, message); };
 
   std::string program = argv.empty() ? std::string() : argv[0];
   std::vector<std::string> args(argv.empty() ? argv.end() : argv.begin() + 1, argv.end());
@@ -171,49 +204,13 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
     return 0;
   }
 
-  File input_file;
-  int read_fd = in_fd;
-  std::string input_name = "/dev/stdin";
-  if (!line.input_path.empty()) {
-    Result<int> fd = OpenNamed(line.input_path, O_RDONLY);
-    if (!fd) return fail(fd.error().text);
-    input_file.Reset(*fd);
-    read_fd = *fd;
-    input_name = line.input_path;
+  try {
+    return Translated(line, in_fd, out_fd, err_fd, translate);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
-
-  std::string data;
-  if (int err = ReadAll(read_fd, &data)) {
-    return fail("failed to read " + input_name + ": " + SystemError("read", input_name, err) +
-                "\n");
-  }
-
-  common::BytesResult result = translate(data, line.options);
-  WriteAll(err_fd, result.report.String());
-  if (result.error) return fail("Error translating config: " + result.error->text + "\n");
-
-  File output_file;
-  int write_fd = out_fd;
-  std::string output_name = "/dev/stdout";
-  if (!line.output_path.empty()) {
-    // The flags are write-only, create and truncate, nothing else; the mode is
-    // 0644 before the umask, and an existing file keeps its own.
-    Result<int> fd = OpenNamed(line.output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!fd) return fail(fd.error().text);
-    output_file.Reset(*fd);
-    write_fd = *fd;
-    output_name = line.output_path;
-  }
-
-  if (int err = WriteAll(write_fd, result.output, "\n")) {
-    std::string cause =
-        err > 0 ? SystemError("write", output_name, err) : "write " + output_name + ": short write";
-    return fail("Failed to write config to " + output_name + ": " + cause + "\n");
-  }
-
-  output_file.Close();
-  input_file.Close();
-  return 0;
+  // Whatever was built is gone by now, so the message has room.
+  return fail("Error translating config: " + std::string(common::ErrOutOfMemory) + "\n");
 }
 
 }  // namespace sorrel::internal

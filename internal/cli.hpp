@@ -8,9 +8,11 @@
 //                              STDOUT_FILENO, STDERR_FILENO, config::TranslateBytes);
 //
 // The streams are plain descriptors and the translator is a parameter, so that
-// every path through the sequence can be driven from a test.
+// every path through the sequence can be driven from a test. Running out of
+// memory anywhere is an error like any other (status 1), never an abort.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ namespace sorrel::internal {
 // What the dispatch offers: input bytes and options in, output, report and
 // error out.
 using Translate = config::common::BytesTranslator;
+
+// The most a document may hold: far beyond any real config, and well inside
+// what the loader's 32-bit offsets can place. A larger input is refused as
+// it is read, whatever the file says its length is.
+inline constexpr size_t kMaxDocumentBytes = size_t{1} << 30;
 
 // `argv` includes the program name, which the usage text repeats. Files that
 // Run opens are closed before it returns; the three descriptors are not.

@@ -6,9 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <new>
+#include <set>
 #include <optional>
 #include <thread>
+
+#include "support/testing/child.hpp"
 
 namespace sorrel::internal {
 namespace {
@@ -84,10 +91,10 @@ void WriteFile(const std::string& path, std::string_view data, mode_t mode = 064
   ::close(fd);
 }
 
-class CliTest : public testing::Test {
+class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = testing::TempDir() + "cli_test.XXXXXX";
+    std::string tmpl = ::testing::TempDir() + "cli_test.XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
   }
@@ -137,7 +144,7 @@ TEST_F(CliTest, OptionsAndInputReachTheTranslator) {
       {{"--strict", "--strict=false", "-d", "a", "-d", "b"}, "b", false, false, false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     FakeTranslator fake{Answer("{}")};
     Outcome o = Invoke(c.args, "variant: skua\n", fake.Bind());
     EXPECT_EQ(o.status, 0);
@@ -322,7 +329,7 @@ TEST_F(CliTest, UsageHelpVersionAndArgumentErrors) {
        kNotice + "bad flag syntax: ---x\n" + kUsage},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
+    SCOPED_TRACE(::testing::PrintToString(c.args));
     FakeTranslator fake{Answer("{}")};
     Outcome o = Invoke(c.args, "", fake.Bind());
     EXPECT_EQ(o.status, c.status);
@@ -338,6 +345,146 @@ TEST_F(CliTest, UsageNamesTheProgramAsInvoked) {
   EXPECT_EQ(internal::Run({"/usr/bin/s2", "-h"}, -1, out, -1, fake.Bind()), 0);
   EXPECT_EQ(ReadBack(out), "Usage: /usr/bin/s2" + kUsageTail);
   ::close(out);
+}
+
+// The names in a directory, to show that no temporary file was left.
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
+  return names;
+}
+
+TEST_F(CliTest, AnOutputFileIsReplacedWholeOrNotAtAll) {
+  // 5000 bytes of output against a 1000-byte file size limit: the write
+  // fails, or the limit's signal ends the program mid-write.
+  const std::string doc(4999, 'x');
+  const std::string target = Path("out.json");
+  struct Case {
+    const char* name;
+    bool ignore_signal;
+    int status, signal;
+  } cases[] = {
+      {"the write fails", true, 0, 0},
+      {"a signal ends the program", false, -1, SIGXFSZ},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(target, "old contents", 0640);
+    const std::string want_err = "warning at $.a: careful\nFailed to write config to " + target +
+                                 ": write " + target + ": File too large\n";
+    testing::ChildExit e = testing::InChild(
+        [&] {
+          FakeTranslator fake{Answer(doc)};
+          Outcome o = Invoke({"-o", target}, "", fake.Bind());
+          return o.status == 1 && o.err == want_err ? 0 : 1;
+        },
+        {.file_size = 1000, .ignore_file_size_signal = c.ignore_signal});
+    EXPECT_EQ(e.status, c.status);
+    EXPECT_EQ(e.signal, c.signal);
+    EXPECT_EQ(ReadFile(target), "old contents");
+    EXPECT_EQ(Names(dir_), std::set<std::string>{"out.json"});
+  }
+}
+
+TEST_F(CliTest, OutputThroughLinksAndInPlace) {
+  ::umask(022);
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  WriteFile(Path("sub/real.json"), "old", 0600);
+  ASSERT_EQ(::symlink("sub/real.json", Path("rel.json").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("rel.json").c_str(), Path("chain.json").c_str()), 0);
+  ASSERT_EQ(::symlink("fresh.json", Path("sub/dangling.json").c_str()), 0);
+  WriteFile(Path("one.json"), "old");
+  ASSERT_EQ(::link(Path("one.json").c_str(), Path("two.json").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+
+  struct Case {
+    std::string arg;     // what -o names
+    std::string reread;  // where the output must be found
+    mode_t mode;
+  } cases[] = {
+      {Path("rel.json"), Path("sub/real.json"), 0600},
+      {Path("chain.json"), Path("sub/real.json"), 0600},
+      {Path("sub/dangling.json"), Path("sub/fresh.json"), 0644},
+      // Hard links share the contents: written in place, both names see it.
+      {Path("one.json"), Path("two.json"), 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    FakeTranslator fake{Answer("{}")};
+    Outcome o = Invoke({"-o", c.arg}, "", fake.Bind());
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(ReadFile(c.reread), "{}\n");
+    struct stat st;
+    ASSERT_EQ(::stat(c.reread.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+  }
+  struct stat st;
+  for (const char* link : {"rel.json", "chain.json", "sub/dangling.json"}) {
+    ASSERT_EQ(::lstat(Path(link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+  }
+
+  // A FIFO is written to, not replaced.
+  std::string got;
+  std::thread reader([&] { got = ReadFile(Path("fifo")); });
+  FakeTranslator fake{Answer("{}")};
+  EXPECT_EQ(Invoke({"-o", Path("fifo")}, "", fake.Bind()).status, 0);
+  reader.join();
+  EXPECT_EQ(got, "{}\n");
+  ASSERT_EQ(::lstat(Path("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"chain.json", "fifo", "one.json", "rel.json",
+                                                "sub", "two.json"}));
+  EXPECT_EQ(Names(Path("sub")), (std::set<std::string>{"dangling.json", "fresh.json", "real.json"}));
+}
+
+TEST_F(CliTest, AWritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "directory permissions do not bind root";
+  ASSERT_EQ(::mkdir(Path("ro").c_str(), 0755), 0);
+  WriteFile(Path("ro/out.json"), "old");
+  ASSERT_EQ(::chmod(Path("ro").c_str(), 0555), 0);
+  FakeTranslator fake{Answer("{}")};
+  Outcome o = Invoke({"-o", Path("ro/out.json")}, "", fake.Bind());
+  ::chmod(Path("ro").c_str(), 0755);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(ReadFile(Path("ro/out.json")), "{}\n");
+}
+
+TEST_F(CliTest, RunningOutOfMemoryIsAFailureNotAnAbort) {
+  WriteFile(Path("kept.json"), "old contents");
+  Outcome o = Invoke({"-o", Path("kept.json")}, "",
+                     [](std::string_view, const common::TranslateBytesOptions&) -> common::BytesResult {
+                       throw std::bad_alloc();
+                     });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "Error translating config: out of memory\n");
+  EXPECT_EQ(ReadFile(Path("kept.json")), "old contents");
+}
+
+TEST_F(CliTest, InputsBeyondTheLimitOrMemoryAreReadErrors) {
+  // 100 GB of hole: refused from its length, before anything is read.
+  const std::string sparse = Path("sparse.yaml");
+  WriteFile(sparse, "variant: skua\n");
+  ASSERT_EQ(::truncate(sparse.c_str(), off_t{100} << 30), 0);
+  FakeTranslator fake{Answer("{}")};
+  Outcome o = Invoke({sparse}, "", fake.Bind());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "failed to read " + sparse + ": read " + sparse + ": larger than the 1 GiB limit\n");
+  EXPECT_EQ(fake.calls, 0);
+
+  if (!testing::kAddressSpaceLimits) GTEST_SKIP() << "no address-space limits under a sanitizer";
+  // /dev/zero has no length and no end: the memory runs out first.
+  testing::ChildExit e = testing::InChild(
+      [&] {
+        Outcome z = Invoke({"/dev/zero"}, "", fake.Bind());
+        return z.status == 1 && z.err == "failed to read /dev/zero: read /dev/zero: Cannot allocate memory\n" &&
+                       fake.calls == 0
+                   ? 0
+                   : 1;
+      },
+      {.address_space_mb = 256});
+  EXPECT_EQ(e.status, 0);
 }
 
 }  // namespace

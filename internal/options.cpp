@@ -38,9 +38,13 @@ const Option kOptions[] = {
      .deprecated = "specify filename directly on command line",
      .string_target = [](CommandLine& c) { return &c.input_path; }},
     {.name = "output", .shorthand = "o", .usage = "write to output file instead of stdout",
-     .manual = "Write the result to this file instead of standard output. The file is "
-               "created with mode 0644 (before the umask), or truncated; nothing is written "
-               "when the translation fails.",
+     .manual = "Write the result to this file instead of standard output. A regular file "
+               "is replaced whole or not at all: the result is written to a temporary file "
+               "beside it, which takes its place only once every byte is on disk, so a full "
+               "disk or a signal leaves the previous contents. The file keeps its mode; a new "
+               "one gets 0644 (before the umask). Symbolic links are followed. A device, a "
+               "named pipe or a file with several hard links is written in place. Nothing is "
+               "written when the translation fails.",
      .argument = "file", .completes = Completes::File,
      .string_target = [](CommandLine& c) { return &c.output_path; }},
     {.name = "files-dir", .shorthand = "d",

@@ -6,6 +6,7 @@
 #include "internal/version/version.hpp"
 #include "lib/golden_cases.hpp"
 #include "sorrel/sorrel.hpp"
+#include "support/testing/child.hpp"
 
 namespace sorrel {
 namespace {
@@ -112,6 +113,35 @@ TEST(FindingString, EveryShapeReadsLikeTheReportsEntry) {
       }
     }
   }
+}
+
+// Memory can run out at any step of a translation: wherever it does, the
+// call returns its error instead of throwing or aborting. Each cap runs in a
+// child; the smallest cannot even load the document, the largest finishes.
+TEST(Translate, ReturnsAnErrorWhenMemoryRunsOut) {
+  if (!testing::kAddressSpaceLimits) GTEST_SKIP() << "no address-space limits under a sanitizer";
+  std::string doc = "variant: skua\nversion: 1.5.0-experimental\nstorage:\n  files:\n";
+  for (int i = 0; i < 20000; ++i) {
+    doc += "    - path: /etc/f" + std::to_string(i) + "\n      contents:\n        inline: text " +
+           std::to_string(i) + "\n";
+  }
+  const size_t caps_mb[] = {1, 2, 4, 8, 12, 16, 24, 32, 48, 64, 1024};
+  std::vector<int> statuses;
+  for (size_t cap : caps_mb) {
+    SCOPED_TRACE(cap);
+    testing::ChildExit e = testing::InChild(
+        [&] {
+          Translation t = Translate(doc, {.files_dir = "", .pretty = true});
+          if (t.ok()) return 0;
+          return t.error.find("out of memory") != std::string::npos ? 1 : 2;
+        },
+        {.address_space_mb = cap});
+    EXPECT_EQ(e.signal, 0);
+    EXPECT_TRUE(e.status == 0 || e.status == 1) << e.status;
+    statuses.push_back(e.status);
+  }
+  EXPECT_EQ(statuses.front(), 1);
+  EXPECT_EQ(statuses.back(), 0);
 }
 
 TEST(Version, IsTheRelease) { EXPECT_EQ(Version(), internal::version::Raw); }

@@ -2,6 +2,8 @@
 // output, report and error line out, in plain standard types.
 #include "sorrel/sorrel.hpp"
 
+#include <new>
+#include <stdexcept>
 #include <tuple>
 #include <utility>
 
@@ -52,7 +54,9 @@ std::string Translation::Report() const {
   return text;
 }
 
-Translation Translate(std::string_view input, const Options& options) {
+namespace {
+
+Translation Translated(std::string_view input, const Options& options) {
   config::common::TranslateBytesOptions o;
   o.FilesDir = options.files_dir;
   o.Strict = options.strict;
@@ -69,6 +73,21 @@ Translation Translate(std::string_view input, const Options& options) {
     t.output = std::move(r.output);
     t.output += '\n';
   }
+  return t;
+}
+
+}  // namespace
+
+Translation Translate(std::string_view input, const Options& options) {
+  // The translation itself turns running out of memory into its error;
+  // this covers the findings and output handed over afterwards.
+  try {
+    return Translated(input, options);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  Translation t;
+  t.error = config::common::ErrOutOfMemory;
   return t;
 }
 

@@ -68,6 +68,8 @@ inline constexpr std::string_view ErrVariantMissing = "error parsing variant; mu
 inline constexpr std::string_view ErrVersionInvalid = "error parsing version; must be a valid semver";
 inline constexpr std::string_view ErrSourceInvalid = "source config is invalid";
 inline constexpr std::string_view ErrGeneratedInvalid = "config generated was invalid";
+// A translation that ran out of memory, wherever it did.
+inline constexpr std::string_view ErrOutOfMemory = "out of memory";
 inline constexpr std::string_view ErrResourceSourceConflict =
     "only one of the following can be set: inline, local, source";
 inline constexpr std::string_view ErrLocalPathEscapes =

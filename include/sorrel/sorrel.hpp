@@ -97,7 +97,8 @@ struct Translation {
 
 // Translates one document (the whole input, as the program reads it from a
 // file or standard input). Relative files_dir and local paths are taken from
-// the process's working directory at the time of the call.
+// the process's working directory at the time of the call. Never throws:
+// running out of memory is the error "out of memory".
 SORREL_PUBLIC Translation Translate(std::string_view input, const Options& options = {});
 
 // The release of this library, "0.13.1": the same as `sorrel --version` names.

@@ -261,8 +261,8 @@ void ExitStatus(Page& p) {
   const Row rows[] = {
       {"0", "The config was translated and written; or --help or --version."},
       {"1",
-       "The input could not be read, the translation failed, or the output could not be "
-       "written."},
+       "The input could not be read (or holds more than 1 GiB), the translation failed "
+       "(running out of memory included), or the output could not be written."},
       {"2",
        "An option or the number of arguments is wrong; or Sorrel stopped on an internal "
        "defect, printing \"panic: \" and a message on standard error."},
