@@ -33,9 +33,7 @@ bool EmbedContents(std::string_view bytes, const char* key, std::optional<std::s
 
 Result<std::string> ReadLocal(const std::string& local, const TranslateOptions& options) {
   if (options.FilesDir.empty()) return Error(config::common::ErrFilesDirMissing);
-  const std::string path = plinth::util::JoinPath(options.FilesDir, local);
-  if (Status s = util::EnsurePathWithinFilesDir(path, options.FilesDir)) return *s;
-  return util::ReadLocalFile(path);
+  return util::ReadLocalFile(plinth::util::JoinPath(options.FilesDir, local), options.FilesDir);
 }
 
 }  // namespace internal

@@ -1,6 +1,7 @@
 #include "base/v0_5_exp/trees.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +13,16 @@ namespace sorrel::base::v0_5_exp::internal {
 
 using translate::PathId;
 
-TreeWalkBase::TreeWalkBase(const ContextPath& tree, translate::TranslationSet& set,
-                           Report& report, const std::string& srcDir, const std::string& target,
+TreeWalkBase::TreeWalkBase(const ContextPath& tree, translate::TranslationSet& set, Report& report,
+                           const TreeRootDir& root, const std::string& target,
                            const config::common::TranslateOptions& options)
     : tree_(tree),
       set_(set),
       table_(set.Table()),
       report_(report),
-      source_(srcDir),
-      root_size_(srcDir.size()),
+      source_(root.path),
+      parent_(root.parent.get()),
+      root_size_(root.path.size()),
       target_(target),
       options_(options) {
   tree_node_ = table_.Extend(translate::kRoot, tree);
@@ -45,18 +47,38 @@ std::string TreeWalkBase::Destination() const {
   return plinth::util::JoinPath(target_, rel);
 }
 
-bool TreeWalkBase::ReadDirectory(std::string& names,
-                                 std::vector<std::pair<size_t, size_t>>& spans) {
-  DIR* dir = opendir(source_.c_str());
-  if (dir == nullptr) {
+bool TreeWalkBase::Look(struct stat& st) {
+  if (fstatat(parent_, Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  Fail(util::FileError("lstat", source_, errno));
+  return false;
+}
+
+namespace {
+
+// The visited entry opened with `flags`, never through a link: one put in
+// its place since it was looked at makes the open fail.
+UniqueFd OpenEntry(int parent, const char* name, const std::string& path, int flags) {
+  if (g_beforeTreeEntryOpen != nullptr) g_beforeTreeEntryOpen(path);
+  return UniqueFd(openat(parent, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+}  // namespace
+
+std::unique_ptr<DIR, int (*)(DIR*)> TreeWalkBase::ReadDirectory(
+    std::string& names, std::vector<std::pair<size_t, size_t>>& spans) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(nullptr, &closedir);
+  UniqueFd fd = OpenEntry(parent_, Name(), source_, O_RDONLY | O_DIRECTORY);
+  if (fd) dir.reset(fdopendir(fd.get()));
+  if (!dir) {
     Fail(util::FileError("open", source_, errno));
-    return false;
+    return dir;
   }
+  fd.release();  // the listing owns it now
   // The names in one buffer: one allocation per directory, not per entry.
   int err = 0;
   for (;;) {
     errno = 0;
-    const dirent* e = readdir(dir);
+    const dirent* e = readdir(dir.get());
     if (e == nullptr) {
       err = errno;
       break;
@@ -66,22 +88,26 @@ bool TreeWalkBase::ReadDirectory(std::string& names,
     spans.emplace_back(names.size(), name.size());
     names.append(name);
   }
-  closedir(dir);
   if (err != 0) {
     Fail(util::FileError("readdir", source_, err));
-    return false;
+    dir.reset();
+    return dir;
   }
   auto name = [&](const std::pair<size_t, size_t>& s) {
     return std::string_view(names).substr(s.first, s.second);
   };
   std::sort(spans.begin(), spans.end(),
             [&](const auto& a, const auto& b) { return name(a) < name(b); });
-  return true;
+  return dir;
 }
 
-void TreeWalkBase::FillFile(plinth::v3_4_experimental::File& file, size_t i,
-                            const struct stat& st) {
-  Result<std::string> bytes = util::ReadLocalFile(source_);
+void TreeWalkBase::FillFile(plinth::v3_4_experimental::File& file, size_t i) {
+  UniqueFd fd = OpenEntry(parent_, Name(), source_, O_RDONLY);
+  if (!fd) return Fail(util::FileError("open", source_, errno));
+  // The status of what was opened, not of what was looked at: they differ
+  // when the tree changed meanwhile.
+  struct stat st;
+  Result<std::string> bytes = util::ReadRegularFile(fd.get(), source_, &st);
   if (!bytes) return Fail(bytes.error());
   Result<util::DataURL> url =
       util::MakeDataURL(*bytes, file.Contents.Compression, !options_.NoResourceAutoCompression);
@@ -105,44 +131,49 @@ void TreeWalkBase::FillFile(plinth::v3_4_experimental::File& file, size_t i,
 }
 
 std::optional<std::string> TreeWalkBase::ReadTarget(const struct stat& st) {
-  // The size lstat gave is only a hint: the link may change meanwhile, so
-  // a target that fills the buffer is read again with more room.
-  std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-  for (;;) {
-    const ssize_t n = readlink(source_.c_str(), target.data(), target.size());
-    if (n < 0) {
-      Fail(util::FileError("readlink", source_, errno));
-      return std::nullopt;
-    }
-    if (static_cast<size_t>(n) < target.size()) {
-      target.resize(static_cast<size_t>(n));
-      return target;
-    }
-    target.resize(target.size() * 2);
+  // The size looked at is only a hint: the link may change meanwhile.
+  std::string target;
+  if (int err = util::ReadLinkAt(parent_, Name(), static_cast<size_t>(st.st_size), &target)) {
+    Fail(util::FileError("readlink", source_, err));
+    return std::nullopt;
   }
+  return target;
 }
 
-std::optional<std::string> TreeRoot(const Tree& tree, const ContextPath& path,
+std::optional<TreeRootDir> TreeRoot(const Tree& tree, const ContextPath& path,
                                     const config::common::TranslateOptions& options,
                                     Report& report) {
   std::string srcDir = plinth::util::JoinPath(options.FilesDir, tree.Local);
   // The escape, or (rarely) the working directory that could not be found
-  // to tell: either way the tree is not read.
-  if (Status s = util::EnsurePathWithinFilesDir(srcDir, options.FilesDir)) {
-    report.AddOnError(path, *s);
+  // to tell, or a files directory that cannot be opened: either way the
+  // tree is not read.
+  Result<util::LocalPath> local = util::FindLocalPath(srcDir, options.FilesDir, "stat");
+  if (!local) {
+    report.AddOnError(path, local.error());
     return std::nullopt;
   }
+  const int filesDir = local->filesDir.get();
+  const std::string& rel = local->rel;
+  auto failed = [&](int err) {
+    report.AddOnError(path, util::LocalOpenError("stat", srcDir, err));
+    return std::nullopt;
+  };
   // The root may be a link to a directory; the walk then gives that link.
+  UniqueFd root(util::OpenBeneath(filesDir, rel, O_PATH));
+  if (!root) return failed(errno);
   struct stat st;
-  if (stat(srcDir.c_str(), &st) != 0) {
-    report.AddOnError(path, util::FileError("stat", srcDir, errno));
-    return std::nullopt;
-  }
+  if (fstat(root.get(), &st) != 0) return failed(errno);
   if (!S_ISDIR(st.st_mode)) {
     report.AddOnError(path, Error(config::common::ErrTreeRootNotDirectory));
     return std::nullopt;
   }
-  return srcDir;
+  const size_t slash = rel.rfind('/');
+  UniqueFd parent(util::OpenBeneath(
+      filesDir,
+      slash == std::string::npos ? std::string_view() : std::string_view(rel).substr(0, slash),
+      O_PATH | O_DIRECTORY));
+  if (!parent) return failed(errno);
+  return TreeRootDir{std::move(srcDir), std::move(parent)};
 }
 
 }  // namespace sorrel::base::v0_5_exp::internal

@@ -10,6 +10,7 @@
 // one counts as open.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -134,14 +135,30 @@ nodeTracker<decltype(Out::Storage)> newNodeTracker(Out& c) {
 inline bool Filled(const std::optional<std::string>& value) { return value && !value->empty(); }
 inline bool Filled(const std::string& value) { return !value.empty(); }
 
+// A tree's directory here, found beneath the files directory.
+struct TreeRootDir {
+  std::string path;  // as joined onto the files directory; named in errors
+  UniqueFd parent;   // the directory that holds it, open
+};
+
+// Tests only: called with the path of each tree entry just before it is
+// opened (a file to be read, a directory to be listed), so that a test can
+// change what is there at that moment.
+inline void (*g_beforeTreeEntryOpen)(const std::string& path) = nullptr;
+
 // What every tree walk shares, whatever the output records: the place of
 // the entry being visited on this machine and on the target one, the
 // recordings and findings at the tree's entry, and the reading of files,
 // directories and links.
+//
+// The walk goes by descriptor: each entry is looked at, opened and read
+// relative to the open directory that holds it, and never through a link,
+// so that what is read is what was listed even when the tree changes
+// meanwhile. Paths are kept only to name entries in errors.
 class TreeWalkBase {
  protected:
   TreeWalkBase(const ContextPath& tree, translate::TranslationSet& set, Report& report,
-               const std::string& srcDir, const std::string& target,
+               const TreeRootDir& root, const std::string& target,
                const config::common::TranslateOptions& options);
 
   void Fail(const Error& error) { report_.AddOnError(tree_, error); }
@@ -152,25 +169,34 @@ class TreeWalkBase {
   // The place on the target machine: the entry's path below the root, put
   // under the target directory (the root itself is the target directory).
   std::string Destination() const;
+  // The visited entry's name in `parent_`.
+  const char* Name() const { return source_.c_str() + (source_.rfind('/') + 1); }
+  // The visited entry's status, links not followed; false, and the failure
+  // reported, when it cannot be had.
+  bool Look(struct stat& st);
   // Calls `visit` for each entry of the directory being visited, in byte
-  // order of the names, with `source_` naming the entry; nothing, and the
-  // failure reported, when the directory cannot be read.
+  // order of the names, with `source_` and `parent_` naming the entry;
+  // nothing, and the failure reported, when the directory cannot be read.
   template <typename Visit>
   void ForEachEntry(Visit visit) {
     std::string names;
     std::vector<std::pair<size_t, size_t>> spans;
-    if (!ReadDirectory(names, spans)) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir = ReadDirectory(names, spans);
+    if (!dir) return;
     const size_t keep = source_.size();
+    const int parent = parent_;
+    parent_ = dirfd(dir.get());
     for (const auto& [at, size] : spans) {
       source_.push_back('/');
       source_.append(names, at, size);
       visit();
       source_.resize(keep);
     }
+    parent_ = parent;
   }
   // Embeds the visited regular file as the contents of the output file `i`
   // (with a mode, when it has none, from whether the file runs).
-  void FillFile(plinth::v3_4_experimental::File& file, size_t i, const struct stat& st);
+  void FillFile(plinth::v3_4_experimental::File& file, size_t i);
   // The stored target of the visited link; nothing, and the failure
   // reported, when it cannot be read.
   std::optional<std::string> ReadTarget(const struct stat& st);
@@ -180,6 +206,7 @@ class TreeWalkBase {
   translate::PathTable& table_;
   Report& report_;
   std::string source_;
+  int parent_;
   const size_t root_size_;
   const std::string& target_;
   const config::common::TranslateOptions& options_;
@@ -190,7 +217,11 @@ class TreeWalkBase {
   uint32_t target_key_;
 
  private:
-  bool ReadDirectory(std::string& names, std::vector<std::pair<size_t, size_t>>& spans);
+  // The visited directory, open, with its names read into `names` (`spans`
+  // sorted in byte order); null, and the failure reported, when it cannot
+  // be read.
+  std::unique_ptr<DIR, int (*)(DIR*)> ReadDirectory(std::string& names,
+                                                    std::vector<std::pair<size_t, size_t>>& spans);
 
   uint32_t contents_;
   uint32_t source_key_;
@@ -206,19 +237,19 @@ template <typename Tracker>
 class TreeWalk : TreeWalkBase {
  public:
   TreeWalk(const ContextPath& tree, translate::TranslationSet& set, Report& report,
-           Tracker& tracker, const std::string& srcDir, const std::string& target,
+           Tracker& tracker, const TreeRootDir& root, const std::string& target,
            const config::common::TranslateOptions& options)
-      : TreeWalkBase(tree, set, report, srcDir, target, options), tracker_(tracker) {}
+      : TreeWalkBase(tree, set, report, root, target, options), tracker_(tracker) {}
 
   void Run() { Visit(); }
 
  private:
   void Visit() {
     struct stat st;
-    if (lstat(source_.c_str(), &st) != 0) return Fail(util::FileError("lstat", source_, errno));
+    if (!Look(st)) return;
     if (S_ISDIR(st.st_mode)) return ForEachEntry([this] { Visit(); });
     if (S_ISLNK(st.st_mode)) return AddLink(st);
-    if (S_ISREG(st.st_mode)) return AddFile(st);
+    if (S_ISREG(st.st_mode)) return AddFile();
     Fail(Error(config::common::ErrTreeNodeKind));
   }
 
@@ -240,13 +271,13 @@ class TreeWalk : TreeWalkBase {
     return i;
   }
 
-  void AddFile(const struct stat& st) {
+  void AddFile() {
     std::string dest = Destination();
     const std::optional<size_t> declared = tracker_.GetFile(dest);
     const std::optional<size_t> claimed = Claim(
         std::move(dest), declared, declared && Filled(tracker_.files[*declared].Contents.Source),
         &Tracker::AddFile, tracker_.files, files_);
-    if (claimed) FillFile(tracker_.files[*claimed], *claimed, st);
+    if (claimed) FillFile(tracker_.files[*claimed], *claimed);
   }
 
   void AddLink(const struct stat& st) {
@@ -265,20 +296,21 @@ class TreeWalk : TreeWalkBase {
   Tracker& tracker_;
 };
 
-// Walks `srcDir` (the tree's directory here) depth-first in byte order of the
+// Walks `root` (the tree's directory here) depth-first in byte order of the
 // names, without following links, and adds what it finds under `target` on
 // the machine. Everything recorded or reported is placed at `tree`.
 template <typename Tracker>
 void walkTree(const ContextPath& tree, translate::TranslationSet& set, Report& report,
-              Tracker& tracker, const std::string& srcDir, const std::string& target,
+              Tracker& tracker, const TreeRootDir& root, const std::string& target,
               const config::common::TranslateOptions& options) {
-  TreeWalk<Tracker>(tree, set, report, tracker, srcDir, target, options).Run();
+  TreeWalk<Tracker>(tree, set, report, tracker, root, target, options).Run();
 }
 
 // The directory of `tree` here, or nothing, and the reason reported at
-// `path`, when it is not to be walked. A missing files
+// `path`, when it is not to be walked: it must be a directory, links
+// followed while they stay in the files directory. A missing files
 // directory is reported by the caller, once.
-std::optional<std::string> TreeRoot(const Tree& tree, const ContextPath& path,
+std::optional<TreeRootDir> TreeRoot(const Tree& tree, const ContextPath& path,
                                     const config::common::TranslateOptions& options,
                                     Report& report);
 
@@ -303,11 +335,11 @@ std::pair<translate::TranslationSet, Report> processTrees(
       report.AddOnError(path, Error(config::common::ErrFilesDirMissing));
       break;
     }
-    std::optional<std::string> srcDir = internal::TreeRoot(trees[t], path, options, report);
-    if (!srcDir) continue;
+    std::optional<internal::TreeRootDir> root = internal::TreeRoot(trees[t], path, options, report);
+    if (!root) continue;
     const std::optional<std::string>& at = trees[t].Path;
     const std::string target = at && !at->empty() ? *at : "/";
-    internal::walkTree(path, set, report, tracker, *srcDir, target, options);
+    internal::walkTree(path, set, report, tracker, *root, target, options);
   }
   return {std::move(set), std::move(report)};
 }

@@ -244,7 +244,14 @@ TEST_F(TreesTest, Roots) {
   Write("sys/etc/motd", "hi");
   Symlink("tree", "tolink");
   Symlink("missing", "dangling");
+  std::filesystem::create_directories(top_ + "/outside/etc");
+  std::ofstream(top_ + "/outside/etc/passwd") << "secret";
+  Symlink("../outside", "out");
+  Symlink(top_ + "/outside", "absout");
   const std::string files = files_;
+  const std::string leaves =
+      "error at $.storage.trees.0: local file path resolves outside the files directory "
+      "through a symbolic link\n";
   struct Case {
     std::string local;
     std::optional<std::string> path;
@@ -267,14 +274,73 @@ TEST_F(TreesTest, Roots) {
       {"sys/etc/motd", "/", "error at $.storage.trees.0: root of tree must be a directory\n", ""},
       // A root that is a link to a directory is that link, at the target.
       {"tolink", "/opt/t", "", "link /opt/t tree\n"},
+      // Links on the way to the root are followed while they stay inside.
+      {"tolink/d", "/", "", "file /b data:,b - 0755\n"},
+      {"out", "/", leaves, ""},
+      {"absout", "/", leaves, ""},
+      {"out/etc", "/", leaves, ""},
   };
+  // The root is found the same way whether the kernel resolves beneath the
+  // files directory or the walk does.
+  for (bool walk : {false, true}) {
+    util::ForceResolveByWalk(walk);
+    for (const Case& c : cases) {
+      SCOPED_TRACE((walk ? "walk: " : "kernel: ") + c.local);
+      output::Config out;
+      Run r = Process({{c.local, c.path}}, out);
+      EXPECT_EQ(r.report.String(), c.report);
+      EXPECT_EQ(Nodes(out), c.nodes);
+    }
+  }
+  util::ForceResolveByWalk(false);
+}
+
+// What the walk opens is what it looked at, or nothing: an entry swapped for
+// a link to something outside the files directory just before it is opened
+// is never followed, and a link in the tree is kept as a link, unread.
+std::string g_swapAt;
+std::string g_swapTo;
+void SwapForLink(const std::string& path) {
+  if (path != g_swapAt) return;
+  std::filesystem::rename(path, path + ".old");
+  std::filesystem::create_symlink(g_swapTo, path);
+}
+
+TEST_F(TreesTest, EntrySwappedForLinkIsNotFollowed) {
+  std::filesystem::create_directories(top_ + "/outside");
+  std::ofstream(top_ + "/outside/b") << "secret";
+  std::ofstream(top_ + "/secret") << "secret";
+  Symlink(top_ + "/secret", "tree/s");
+  struct Case {
+    const char* swapped;
+    std::string to;
+    std::string report;
+    std::string nodes;
+  } cases[] = {
+      {"tree/a", top_ + "/secret",
+       "error at $.storage.trees.0: open " + At("tree/a") + ": Too many levels of symbolic links\n",
+       "file /t/B data:,B - 0644\nfile /t/a - - -\nfile /t/d/b data:,b - 0755\n"
+       "link /t/l ../elsewhere\nlink /t/s " +
+           top_ + "/secret\n"},
+      {"tree/d", top_ + "/outside",
+       "error at $.storage.trees.0: open " + At("tree/d") + ": Not a directory\n",
+       "file /t/B data:,B - 0644\nfile /t/a data:,a - 0644\n"
+       "link /t/l ../elsewhere\nlink /t/s " +
+           top_ + "/secret\n"},
+  };
+  internal::g_beforeTreeEntryOpen = &SwapForLink;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.local);
+    SCOPED_TRACE(c.swapped);
+    g_swapAt = At(c.swapped);
+    g_swapTo = c.to;
     output::Config out;
-    Run r = Process({{c.local, c.path}}, out);
+    Run r = Process({{"tree", "/t"}}, out);
     EXPECT_EQ(r.report.String(), c.report);
     EXPECT_EQ(Nodes(out), c.nodes);
+    std::filesystem::remove(g_swapAt);
+    std::filesystem::rename(g_swapAt + ".old", g_swapAt);
   }
+  internal::g_beforeTreeEntryOpen = nullptr;
 }
 
 TEST_F(TreesTest, NoFilesDirReportsOnce) {

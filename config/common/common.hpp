@@ -74,6 +74,8 @@ inline constexpr std::string_view ErrResourceSourceConflict =
     "only one of the following can be set: inline, local, source";
 inline constexpr std::string_view ErrLocalPathEscapes =
     "local file path traverses outside the files directory";
+inline constexpr std::string_view ErrLocalPathLinkEscapes =
+    "local file path resolves outside the files directory through a symbolic link";
 inline constexpr std::string_view ErrTreeNodeKind =
     "trees may only contain files, directories, and symlinks";
 inline constexpr std::string_view ErrTreeNodeClash =
