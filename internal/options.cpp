@@ -49,8 +49,10 @@ const Option kOptions[] = {
      .string_target = [](CommandLine& c) { return &c.output_path; }},
     {.name = "files-dir", .shorthand = "d",
      .usage = "allow embedding local files from this directory",
-     .manual = "Read local file contents and trees from this directory. Without it a "
-               "document that names local contents or a tree fails.",
+     .manual = "Read local file contents and trees from this directory, and only from "
+               "below it: symbolic links are followed only while they stay inside, and at "
+               "most 1 GiB is read from any one file. Without it a document that names local "
+               "contents or a tree fails.",
      .argument = "dir", .completes = Completes::Directory,
      .string_target = [](CommandLine& c) { return &c.options.FilesDir; }},
 };

@@ -226,6 +226,17 @@ void FilesDirectory(Page& p) {
       "file are findings, never read. Paths in the document are relative to the files "
       "directory; the files directory itself, when relative, to the working directory.");
   p.Paragraph(
+      "Symbolic links below the files directory are followed only while they stay inside "
+      "it: a link whose relative target stays below the directory is followed, while one "
+      "that leads out is the error \"local file path resolves outside the files directory "
+      "through a symbolic link\". A link with an absolute target counts as leading out "
+      "wherever it points, and so does one whose target climbs above the files directory, "
+      "even to come back. The files directory itself may be a link. The links of a tree are "
+      "copied as links, their targets as written, and are never read.");
+  p.Paragraph(
+      "At most 1 GiB is read from any one file; a larger one is the error \"read <path>: "
+      "larger than the 1 GiB limit\".");
+  p.Paragraph(
       "Without -d, a document with local contents or trees fails with the error \"local file "
       "paths are relative to a files directory that must be specified with "
       "-d/--files-dir\".");
