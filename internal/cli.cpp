@@ -16,35 +16,13 @@
 #include "internal/options.hpp"
 #include "internal/output.hpp"
 #include "internal/version/version.hpp"
+#include "support/fd.hpp"
 #include "support/read.hpp"
 
 namespace sorrel::internal {
 namespace {
 
 namespace common = config::common;
-
-// An open descriptor that Run owns; closed at the latest when it goes out of
-// scope.
-class File {
- public:
-  File() = default;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { Close(); }
-
-  int fd() const { return fd_; }
-  void Reset(int fd) {
-    Close();
-    fd_ = fd;
-  }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // "<op> <path>: <system error text>", the form every system failure is shown in.
 std::string SystemError(std::string_view op, std::string_view path, int err) {
@@ -117,7 +95,7 @@ int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
                const Translate& translate) {
   auto fail = [err_fd](const std::string& message) { return Failed(err_fd, message); };
 
-  File input_file;
+  UniqueFd input_file;
   int read_fd = in_fd;
   std::string input_name = "/dev/stdin";
   if (!line.input_path.empty()) {
@@ -133,7 +111,7 @@ int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
     return fail("failed to read " + input_name + ": read " + input_name + ": " +
                 ReadFailureText(err, kMaxDocumentBytes) + "\n");
   }
-  input_file.Close();
+  input_file.Reset();
 
   common::BytesResult result = translate(data, line.options);
   WriteAll(err_fd, result.report.String());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -75,8 +76,10 @@ Result<Below> PathBelowFilesDir(std::string_view path, std::string_view filesDir
 // As many links as the kernel follows in one lookup.
 constexpr int kMaxLinks = 40;
 
-bool g_walk_only = false;
-bool g_kernel_lacks_openat2 = false;
+// Read by every translation, on any thread; relaxed is enough for flags
+// that only ever turn one way.
+std::atomic<bool> g_walk_only{false};
+std::atomic<bool> g_kernel_lacks_openat2{false};
 
 // Fails with `err` as a -1 return, the way open(2) does.
 int Fail(int err) {
@@ -204,17 +207,18 @@ Result<LocalPath> FindLocalPath(const std::string& path, std::string_view filesD
 }
 
 int OpenBeneath(int dir, std::string_view rel, int flags) {
-  if (!g_walk_only && !g_kernel_lacks_openat2) {
+  if (!g_walk_only.load(std::memory_order_relaxed) &&
+      !g_kernel_lacks_openat2.load(std::memory_order_relaxed)) {
     const int fd = OpenBeneathByKernel(dir, rel, flags);
     // Without the call (an old kernel, or one a sandbox forbids it), or
     // without a flag it knows, the walk does the same.
     if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return fd;
-    if (errno == ENOSYS) g_kernel_lacks_openat2 = true;
+    if (errno == ENOSYS) g_kernel_lacks_openat2.store(true, std::memory_order_relaxed);
   }
   return OpenBeneathByWalk(dir, rel, flags);
 }
 
-void ForceResolveByWalk(bool on) { g_walk_only = on; }
+void ForceResolveByWalk(bool on) { g_walk_only.store(on, std::memory_order_relaxed); }
 
 Error LocalOpenError(std::string_view op, std::string_view path, int err) {
   if (err == EXDEV) return Error(config::common::ErrLocalPathLinkEscapes);
