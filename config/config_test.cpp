@@ -44,6 +44,9 @@ TEST(DispatchTest, HeaderErrors) {
        "Error unmarshaling yaml: line 4 col 1: did not find expected node content (while parsing a flow "
        "node at line 4 col 1)"},
       {"\x89PNG\r\n\x1a\n", "Error unmarshaling yaml: line 1 col 1: invalid leading UTF-8 octet #89"},
+      {std::string("v\0a\0r\0", 6),
+       "Error unmarshaling yaml: line 1 col 1: the document is not UTF-8 (it looks like UTF-16LE "
+       "without a byte order mark); write it as UTF-8, or as UTF-16 with a byte order mark"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -118,6 +118,34 @@ Status CheckKeys(DocNodeRef map, bool repeats, bool scalars = true) {
   return std::nullopt;
 }
 
+// The encoding a document that is not UTF-8 is written in, judged by its
+// first characters, as YAML's own detection does, but from up to four of
+// them: ASCII in UTF-32 is a non-zero byte and three NULs, in UTF-16 a
+// non-zero byte and one NUL. A document in UTF-8 with a NUL further on is
+// not taken for either. Nothing when the input may be UTF-8, or is UTF-16
+// with its byte order mark (which libyaml reads).
+std::optional<std::string_view> ForeignEncoding(std::string_view in) {
+  if (in.starts_with(std::string_view("\xff\xfe\0\0", 4))) return "UTF-32LE";
+  if (in.starts_with(std::string_view("\0\0\xfe\xff", 4))) return "UTF-32BE";
+  if (in.starts_with("\xff\xfe") || in.starts_with("\xfe\xff")) return std::nullopt;
+  // Whether the first (up to four) units of `width` bytes each have their
+  // only non-zero byte at `at`.
+  auto ascii_units = [&](size_t width, size_t at) {
+    const size_t units = std::min<size_t>(in.size() / width, 4);
+    for (size_t u = 0; u < units; ++u) {
+      for (size_t b = 0; b < width; ++b) {
+        if ((in[u * width + b] != '\0') != (b == at)) return false;
+      }
+    }
+    return units > 0;
+  };
+  if (ascii_units(4, 0)) return "UTF-32LE";
+  if (ascii_units(4, 3)) return "UTF-32BE";
+  if (ascii_units(2, 0)) return "UTF-16LE without a byte order mark";
+  if (ascii_units(2, 1)) return "UTF-16BE without a byte order mark";
+  return std::nullopt;
+}
+
 }  // namespace
 
 Status CheckKeysOf(DocNodeRef mapping) {
@@ -149,6 +177,11 @@ class Loader {
   }
 
   Result<Document> Run() {
+    if (auto encoding = ForeignEncoding(doc_.input_)) {
+      return Error("line 1 col 1: the document is not UTF-8 (it looks like " +
+                   std::string(*encoding) +
+                   "); write it as UTF-8, or as UTF-16 with a byte order mark");
+    }
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser)) return Error("cannot initialise the YAML parser");
     yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(doc_.input_.data()),

@@ -10,9 +10,12 @@
 // Loading rejects what no reader could use: malformed YAML, a mapping that
 // repeats a key (at any depth, or only at the top with LoadOptions, or
 // nowhere for the position tree), a mapping key that is not a scalar, an
-// alias to an unknown anchor, and nesting deeper than kMaxDepth. Anchors are
-// registered when their node is complete, so a node can never contain an
-// alias to itself. The merge key "<<" is an ordinary key.
+// alias to an unknown anchor, nesting deeper than kMaxDepth, and input that
+// is not UTF-8 (nor UTF-16 with a byte order mark, which libyaml reads too):
+// UTF-32, or UTF-16 without its mark, would otherwise fail on its first NUL
+// as a control character. Anchors are registered when their node is
+// complete, so a node can never contain an alias to itself. The merge key
+// "<<" is an ordinary key.
 //
 // Nodes are 16 bytes each; scalar texts point into the input where libyaml's
 // value equals the bytes written there, and are copied to a pool otherwise.

@@ -35,6 +35,62 @@ TEST(DocumentTest, RejectsWhatNoReaderCanUse) {
   }
 }
 
+// ASCII text in a wider encoding, with or without its byte order mark.
+std::string Widened(std::string_view ascii, size_t width, bool big_endian, bool mark) {
+  std::string out;
+  auto unit = [&](uint32_t c) {
+    for (size_t b = 0; b < width; ++b) {
+      const size_t shift = 8 * (big_endian ? width - 1 - b : b);
+      out += static_cast<char>((c >> shift) & 0xff);
+    }
+  };
+  if (mark) unit(0xfeff);
+  for (char c : ascii) unit(static_cast<unsigned char>(c));
+  return out;
+}
+
+TEST(DocumentTest, OnlyUTF8AndMarkedUTF16AreRead) {
+  const std::string text = "variant: skua\n";
+  struct Case {
+    std::string name;
+    size_t width;
+    bool big_endian, mark;
+    std::string looks_like;  // empty when the document loads
+  } cases[] = {
+      {"UTF-16LE", 2, false, false, "UTF-16LE without a byte order mark"},
+      {"UTF-16BE", 2, true, false, "UTF-16BE without a byte order mark"},
+      {"UTF-32LE", 4, false, false, "UTF-32LE"},
+      {"UTF-32BE", 4, true, false, "UTF-32BE"},
+      {"UTF-32LE marked", 4, false, true, "UTF-32LE"},
+      {"UTF-32BE marked", 4, true, true, "UTF-32BE"},
+      {"UTF-16LE marked", 2, false, true, ""},
+      {"UTF-16BE marked", 2, true, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = Document::Load(Widened(text, c.width, c.big_endian, c.mark));
+    if (c.looks_like.empty()) {
+      ASSERT_TRUE(doc.ok()) << doc.error().text;
+      EXPECT_EQ(doc->Root().key(0).text(), "variant");
+      EXPECT_EQ(doc->Root().value(0).column(), 10);
+      continue;
+    }
+    ASSERT_FALSE(doc.ok());
+    EXPECT_EQ(doc.error().text, "line 1 col 1: the document is not UTF-8 (it looks like " +
+                                    c.looks_like +
+                                    "); write it as UTF-8, or as UTF-16 with a byte order mark");
+  }
+  // A NUL among UTF-8 characters is libyaml's to report, even near the start.
+  for (std::string nul :
+       {std::string("a\0b: c\n", 7), std::string("\0", 1), std::string("ab\0\0", 4)}) {
+    SCOPED_TRACE(nul.size());
+    auto doc = Document::Load(nul);
+    ASSERT_FALSE(doc.ok());
+    EXPECT_NE(doc.error().text.find("control characters are not allowed #0"), std::string::npos)
+        << doc.error().text;
+  }
+}
+
 TEST(DocumentTest, KeysBelowTheTopCanBeLeftUnchecked) {
   const std::string text = "a:\n  b: 1\n  b: 2\n  ? [c]\n  : 3\n";
   EXPECT_FALSE(Document::Load(text).ok());
