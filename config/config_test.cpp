@@ -47,6 +47,8 @@ TEST(DispatchTest, HeaderErrors) {
       {std::string("v\0a\0r\0", 6),
        "Error unmarshaling yaml: line 1 col 1: the document is not UTF-8 (it looks like UTF-16LE "
        "without a byte order mark); write it as UTF-8, or as UTF-16 with a byte order mark"},
+      {"variant: skua\nversion: 1.4.0\nx: " + std::string(101, '[') + std::string(101, ']') + "\n",
+       "Error unmarshaling yaml: line 3 col 103: document is nested deeper than 100 levels"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

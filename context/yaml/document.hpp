@@ -42,7 +42,15 @@ namespace sorrel::context::yaml {
 
 enum class NodeKind : uint8_t { Scalar, Mapping, Sequence, Alias };
 
-inline constexpr int kMaxDepth = 5000;
+// No Sorrel config nests deeper than about ten levels. The bound is low
+// because of libyaml's cost of deep flow nesting: every token it scans
+// looks at the possible simple key of each open flow level, so a nest of
+// depth d costs d squared, and a document of nests d deep costs its size
+// times d (1 MB of nests 5,000 deep took 6 s). At 100 levels the worst
+// megabyte parses in a third of a second. The check is made as each
+// collection opens, when libyaml has read at most about 1,024 characters
+// past it.
+inline constexpr int kMaxDepth = 100;
 
 struct LoadOptions {
   // Check keys (no repeats, scalars only) in every mapping, or only in the

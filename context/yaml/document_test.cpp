@@ -155,13 +155,49 @@ TEST(DocumentTest, RepeatedKeysInLargeMappingsAndThroughAliases) {
 }
 
 TEST(DocumentTest, DepthIsBounded) {
-  std::string deep(kMaxDepth + 1, '[');
-  auto doc = Document::Load(deep);
-  ASSERT_FALSE(doc.ok());
-  EXPECT_EQ(doc.error().text, "line 1 col 5001: document is nested deeper than 5000 levels");
-  std::string ok(kMaxDepth, '[');
-  ok += std::string(kMaxDepth, ']');
-  EXPECT_TRUE(Document::Load(ok).ok());
+  auto repeat = [](std::string_view unit, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += unit;
+    return s;
+  };
+  // Each shape nested d levels deep; the first level too many is refused
+  // where it opens.
+  struct Case {
+    std::string name;
+    std::function<std::string(int)> nest;
+    std::string refused_at;
+  } cases[] = {
+      {"flow sequences", [&](int d) { return repeat("[", d) + repeat("]", d); }, "line 1 col 101"},
+      {"flow mappings", [&](int d) { return repeat("{a: ", d) + "1" + repeat("}", d); },
+       "line 1 col 401"},
+      {"flow on lines of their own", [&](int d) { return repeat("[\n", d) + repeat("]\n", d); },
+       "line 101 col 1"},
+      {"block sequences", [&](int d) { return repeat("- ", d) + "x\n"; }, "line 1 col 201"},
+      {"block mappings",
+       [&](int d) {
+         std::string s;
+         for (int i = 0; i < d; ++i) s += std::string(static_cast<size_t>(i), ' ') + "k:\n";
+         return s;
+       },
+       "line 101 col 101"},
+      {"flow in block",
+       [&](int d) {
+         return repeat("- ", d / 2) + repeat("[", d - d / 2) + repeat("]", d - d / 2) + "\n";
+       },
+       "line 1 col 151"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ok = Document::Load(c.nest(kMaxDepth));
+    EXPECT_TRUE(ok.ok()) << ok.error().text;
+    auto deep = Document::Load(c.nest(kMaxDepth + 1));
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().text, c.refused_at + ": document is nested deeper than 100 levels");
+  }
+  // A megabyte of brackets on one line stops at the same place.
+  auto long_line = Document::Load(std::string(1 << 20, '['));
+  ASSERT_FALSE(long_line.ok());
+  EXPECT_EQ(long_line.error().text, "line 1 col 101: document is nested deeper than 100 levels");
 }
 
 TEST(DocumentTest, NodesTextsAndPositions) {
