@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "config/registry.hpp"
 
 namespace sorrel::config {
@@ -53,6 +57,51 @@ TEST(DispatchTest, HeaderErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(ErrorOf(c.input), c.want);
+  }
+}
+
+// A large text aliased many times is refused while decoding, before any
+// translation copies it further: label values of the cluster variant and
+// unit contents, at the alias that passes ten times the document's size
+// plus 1 MiB.
+TEST(DispatchTest, AliasesExpandingTextsAreRefused) {
+  std::string unit = "[Unit]\n";
+  while (unit.size() < 1000000) unit += "Description=" + std::string(80, 'x') + "\n";
+  std::string indented;
+  for (size_t at = 0; at < unit.size();) {
+    const size_t end = unit.find('\n', at) + 1;
+    indented += "        " + unit.substr(at, end - at);
+    at = end;
+  }
+  struct Case {
+    std::string name, anchored, alias_line;
+    size_t added, alias_column;
+  } cases[] = {
+      {"labels",
+       "variant: albatross\nversion: 4.10.0-experimental\nmetadata:\n  name: w\n  labels:\n"
+       "    machineconfig.sorrel.dev/role: &b " +
+           std::string(1000000, 'x') + "\n",
+       "    l%03d: *b\n", 1000000, 11},
+      {"unit contents",
+       "variant: skua\nversion: 1.5.0-experimental\nsystemd:\n  units:\n    - name: u.service\n"
+       "      contents: &b |\n" +
+           indented,
+       "    - {name: u%03d.service, contents: *b}\n", unit.size(), 38},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.anchored;
+    char line[64];
+    for (int i = 0; i < 800; ++i) {
+      std::snprintf(line, sizeof line, c.alias_line.c_str(), i);
+      text += line;
+    }
+    const size_t bound = 10 * text.size() + (1 << 20);
+    const size_t first_alias_line = std::count(c.anchored.begin(), c.anchored.end(), '\n') + 1;
+    EXPECT_EQ(ErrorOf(text), "line " + std::to_string(first_alias_line + bound / c.added) +
+                                 " col " + std::to_string(c.alias_column) +
+                                 ": document expands through aliases beyond " +
+                                 std::to_string(bound) + " bytes (ten times its size plus 1 MiB)");
   }
 }
 

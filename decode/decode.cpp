@@ -77,17 +77,19 @@ class Decoder {
   Decoder(const Document& doc, const DecodeOptions& options)
       : options_(options),
         budget_(10 * doc.node_count() + 100000),
+        byte_budget_(10 * doc.input_size() + (size_t{1} << 20)),
         check_keys_(!doc.keys_unique()) {}
 
   Status Value(DocNodeRef n, ValueRef v) {
     // Aliases stand for their anchored node; everything reached through one
-    // counts against the budget.
+    // counts against the budgets.
+    const DocNodeRef written = n;
     bool alias = false;
     while (n.kind() == NodeKind::Alias) {
       n = n.target();
       alias = true;
     }
-    if (alias) ++alias_depth_;
+    if (alias && alias_depth_++ == 0) followed_ = written;
     Status s = Resolved(n, v);
     if (alias) --alias_depth_;
     return s;
@@ -105,11 +107,39 @@ class Decoder {
     return Error(Where(n) + "cannot decode " + Describe(n) + " as " + Expected(t));
   }
 
+  // Adds the bytes of a text reached through the alias at `at`.
+  Status Expanded(DocNodeRef at, size_t bytes) {
+    expanded_bytes_ += bytes;
+    if (expanded_bytes_ <= byte_budget_) return std::nullopt;
+    return Error(Where(at) + "document expands through aliases beyond " +
+                 std::to_string(byte_budget_) + " bytes (ten times its size plus 1 MiB)");
+  }
+
+  // A key's text is read (looked up, or copied into a text map) once in
+  // every mapping reached through an alias, and wherever an alias is the key.
+  Status KeyText(DocNodeRef map, size_t i) {
+    if (alias_depth_ > 0) return Expanded(followed_, map.key(i).text().size());
+    DocNodeRef written = map.key_as_written(i);
+    if (written.kind() == NodeKind::Alias) return Expanded(written, map.key(i).text().size());
+    return std::nullopt;
+  }
+
   Status Resolved(DocNodeRef n, ValueRef v) {
-    if (alias_depth_ > 0 && ++expanded_ > budget_) {
-      return Error(Where(n) + "document expands through aliases beyond " + std::to_string(budget_) +
-                   " nodes");
+    if (alias_depth_ > 0) {
+      if (++expanded_ > budget_) {
+        return Error(Where(n) + "document expands through aliases beyond " +
+                     std::to_string(budget_) + " nodes");
+      }
+      if (n.kind() == NodeKind::Scalar) {
+        if (Status s = Expanded(followed_, n.text().size())) return s;
+      }
     }
+    return Filled(n, v);
+  }
+
+  // Decodes a node already counted against the budgets (an optional holds
+  // the same node, which must not count twice).
+  Status Filled(DocNodeRef n, ValueRef v) {
     const TypeDesc& t = *v.type;
     if (IsNull(n)) {
       Clear(v);
@@ -125,7 +155,7 @@ class Decoder {
         t.str(v.ptr)->assign(n.text());
         return std::nullopt;
       case TypeKind::Optional:
-        return Value(n, ValueRef{&t.Elem(), t.opt_emplace(v.ptr)});
+        return Filled(n, ValueRef{&t.Elem(), t.opt_emplace(v.ptr)});
       case TypeKind::List:
         return List(n, v);
       case TypeKind::Map:
@@ -218,6 +248,7 @@ class Decoder {
     auto& map = *static_cast<record::StringMap*>(v.ptr);
     static const TypeDesc& text = *record::TypeOf<std::string>();
     for (size_t i = 0; i < n.size(); ++i) {
+      if (Status s = KeyText(n, i)) return s;
       std::string value;
       if (Status s = Value(n.value(i), ValueRef{&text, &value})) return s;
       map[std::string(n.key(i).text())] = std::move(value);
@@ -231,6 +262,7 @@ class Decoder {
     if (Status s = CheckedKeys(n)) return s;
     const auto& flat = desc.Flat();
     for (size_t i = 0; i < n.size(); ++i) {
+      if (Status s = KeyText(n, i)) return s;
       std::string_view key = n.key(i).text();
       // A field without a YAML key is not reachable from YAML: the empty
       // key is unknown like any other.
@@ -251,9 +283,12 @@ class Decoder {
 
   DecodeOptions options_;
   size_t budget_;
+  size_t byte_budget_;
   bool check_keys_;
   size_t expanded_ = 0;
+  size_t expanded_bytes_ = 0;
   int alias_depth_ = 0;
+  DocNodeRef followed_;  // the outermost alias being followed
 };
 
 }  // namespace

@@ -14,8 +14,14 @@
 // repeats allowed), and in strict mode a key the record lacks (the empty key
 // included: a field without a YAML key cannot be reached) fail with a
 // message naming the line and column.
-// Aliases are followed, within a budget on the nodes they may add, so that a
-// small document cannot expand without bound.
+// Aliases are followed within two budgets, so that a small document cannot
+// expand without bound: the nodes they add (ten times the document's nodes
+// plus 100,000), and the bytes of the texts they add, keys and values (ten
+// times the document's size plus 1 MiB: a few aliases of even large texts
+// stay far below it, a large text aliased many times does not). A text is
+// counted before it is copied, so the decoded record never holds more, and
+// crossing the byte budget names the alias being followed, the outermost
+// one where aliases lead through further aliases.
 #pragma once
 
 #include <cstdint>

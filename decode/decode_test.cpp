@@ -238,5 +238,47 @@ TEST(DecodeTest, AliasesAreFollowedWithinABudget) {
   EXPECT_NE(err.find("document expands through aliases beyond"), std::string::npos) << err;
 }
 
+TEST(DecodeTest, AliasedTextsAreBoundedInBytes) {
+  // A megabyte-long text, anchored once and aliased on a line of its own
+  // `count` times. The bound is ten times the document's size plus 1 MiB.
+  const std::string big(1 << 20, 'x');
+  struct Case {
+    std::string name, anchored, alias_line;
+    size_t added;  // bytes each alias adds: the text and, in records, their keys
+    int first_alias_line, alias_column;
+  } cases[] = {
+      {"label values", "meta:\n  labels:\n    big: &b " + big + "\n", "    l%03d: *b\n", big.size(),
+       4, 11},
+      {"records holding the text",
+       "x: &f {path: /p, contents: {inline: " + big + "}}\nstorage:\n  files:\n",
+       "    - *f #%03d\n", big.size() + 20, 4, 7},
+      {"keys", "x: &k " + big + "\nstorage:\n  files:\n", "    - {*k : %03d}\n", big.size(), 4, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto document = [&](int count) {
+      std::string text = c.anchored;
+      char line[64];
+      for (int i = 0; i < count; ++i) {
+        std::snprintf(line, sizeof line, c.alias_line.c_str(), i);
+        text += line;
+      }
+      return text;
+    };
+    // Ten aliases of a megabyte stay within the bound of a megabyte's document.
+    Root ten;
+    EXPECT_EQ(DecodeText(document(10), ten), "");
+
+    const std::string text = document(800);
+    const size_t bound = 10 * text.size() + (1 << 20);
+    const size_t crossing = bound / c.added;  // the index of the alias that crosses it
+    Root root;
+    EXPECT_EQ(DecodeText(text, root),
+              "line " + std::to_string(c.first_alias_line + crossing) + " col " +
+                  std::to_string(c.alias_column) + ": document expands through aliases beyond " +
+                  std::to_string(bound) + " bytes (ten times its size plus 1 MiB)");
+  }
+}
+
 }  // namespace
 }  // namespace sorrel::decode

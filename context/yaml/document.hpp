@@ -194,6 +194,8 @@ class Document {
   // reader that must refuse them checks with CheckKeysOf.
   bool keys_unique() const { return keys_unique_; }
   size_t node_count() const { return nodes_.size(); }
+  // The size of the input in bytes.
+  size_t input_size() const { return input_.size(); }
   // Bytes held besides the input (for the benchmarks' memory figures).
   size_t MemoryBytes() const;
 
