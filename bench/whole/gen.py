@@ -8,6 +8,8 @@ writes into OUTDIR:
                        files with short inline texts and modes, a directory,
                        a link, a unit, a disk with partitions, a filesystem
                        with a generated mount unit, kernel arguments;
+  small.yaml           the first whole lines of typical.yaml up to 1 KB, the
+                       yardstick's input beside `sorrel --version`;
   files-N.yaml         N files with small inline contents and unique paths,
                        for each N given (default: 10000 20000 100000);
   cluster-10000.yaml   the 10,000 files of files-10000.yaml as an albatross
@@ -201,6 +203,18 @@ def big_log(rng, size):
     return data[:size]
 
 
+def first_lines(text, limit):
+    """The longest run of whole lines of `text` at most `limit` bytes long."""
+    out = []
+    size = 0
+    for line in text.splitlines(keepends=True):
+        if size + len(line) > limit:
+            break
+        out.append(line)
+        size += len(line)
+    return "".join(out)
+
+
 def write(path, text):
     with open(path, "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
@@ -214,6 +228,7 @@ def main(argv):
     counts = [int(a) for a in argv[2:]] or [10000, 20000, 100000]
     os.makedirs(os.path.join(out, "big"), exist_ok=True)
     write(os.path.join(out, "typical.yaml"), TYPICAL)
+    write(os.path.join(out, "small.yaml"), first_lines(TYPICAL, 1024))
     for n in counts:
         write(os.path.join(out, f"files-{n}.yaml"), files_doc(n))
     write(os.path.join(out, "cluster-10000.yaml"), files_doc(10000, CLUSTER_HEADER))

@@ -11,6 +11,8 @@
 #   BENCH_WHOLE_DIR where to put the inputs, helpers and results; kept after
 #                   the run (default: a temporary directory, removed at the end)
 #   PAIR_RUNS       pairs of runs of case (e) (default 40)
+#   INSTRUCTIONS    0 to skip the instruction counts (callgrind, when valgrind
+#                   is installed; the slowest part of a run)
 #
 # Needs hyperfine, python3, cc, pkg-config and libyaml-dev
 # (scripts/install-deps --bench). It is a measurement, not a test: it exits 0
@@ -130,6 +132,31 @@ echo "== (e) the cluster variant's YAML resource against the skua JSON of the sa
 python3 "$here/pair.py" "$res/e.json" "${PAIR_RUNS:-40}" \
   "$s $(q "$in/cluster-10000.yaml")" "$s $(q "$in/files-10000.yaml")"
 
+echo "== (f) sorrel --version against a bare parse of 1 KB"
+hf --export-json "$res/f.json" \
+  -n "sorrel --version" "$s --version" \
+  -n "bare_parse small" "$bp $(q "$in/small.yaml")"
+
+# Counted instructions do not move with the machine's load the way times do:
+# the whole process of each case under callgrind, beside the bare parse.
+: >"$res/instructions.tsv"
+if [[ ${INSTRUCTIONS:-1} != 0 ]] && command -v valgrind >/dev/null 2>&1; then
+  echo "== instructions (callgrind, whole process)"
+  count() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  }
+  for pair in "typical:$in/typical.yaml:$in/typical.yaml" \
+              "files-10000:$in/files-10000.yaml:$in/files-10000.yaml" \
+              "version:--version:$in/small.yaml"; do
+    IFS=: read -r name arg yardstick <<<"$pair"
+    a=$(count "$sorrel" "$arg")
+    b=$(count "$bin/bare_parse" "$yardstick")
+    printf '%s\t%s\t%s\n' "$name" "$a" "$b" >>"$res/instructions.tsv"
+    printf '  %-14s %s against %s\n' "$name" "$a" "$b"
+  done
+fi
+
 echo "== (d) peak RSS (largest of 3 runs each)"
 : >"$res/rss.tsv"
 for name in "${cases[@]}"; do
@@ -158,7 +185,7 @@ def load(name):
         return {r["command"]: r for r in json.load(f)["results"]}
 
 t = {}
-for part in ("a.json", "b.json", "c.json"):
+for part in ("a.json", "b.json", "c.json", "f.json"):
     t.update(load(part))
 med = {k: v["median"] for k, v in t.items()}
 
@@ -191,10 +218,10 @@ def row(case, detail, value, target, needs):
 
 row("(a) 3 KB config / bare parse",
     f"{ms(med['sorrel typical'])} / {ms(med['bare_parse typical'])}",
-    med["sorrel typical"] / med["bare_parse typical"], 1.5, ["typical"])
+    med["sorrel typical"] / med["bare_parse typical"], 1.3, ["typical"])
 row("(b) 10k files / bare parse",
     f"{ms(med['sorrel 10k'])} / {ms(med['bare_parse 10k'])}",
-    med["sorrel 10k"] / med["bare_parse 10k"], 3, ["files-10000"])
+    med["sorrel 10k"] / med["bare_parse 10k"], 2.3, ["files-10000"])
 row("(b) 20k files / 10k files",
     f"{ms(med['sorrel 20k'])} / {ms(med['sorrel 10k'])}",
     med["sorrel 20k"] / med["sorrel 10k"], 2.2, ["files-10000", "files-20000"])
@@ -209,6 +236,22 @@ with open(os.path.join(res, "e.json")) as f:
 row("(e) cluster 10k / skua 10k",
     f"{ms(pair['a'])} / {ms(pair['b'])}, in turn",
     pair["ratio"], 1.15, ["cluster-10000", "files-10000"])
+row("(f) sorrel --version / bare parse of 1 KB",
+    f"{ms(med['sorrel --version'])} / {ms(med['bare_parse small'])}",
+    med["sorrel --version"] / med["bare_parse small"], 1.1, [])
+counted = {}
+with open(os.path.join(res, "instructions.tsv")) as f:
+    for line in f:
+        name, a, b = line.split()
+        counted[name] = (int(a), int(b))
+# The targets are on times; the counts say where the time goes, so they are
+# shown beside them without a verdict.
+for name, label in (("typical", "(a) 3 KB config"), ("files-10000", "(b) 10k files"),
+                    ("version", "(f) --version / 1 KB")):
+    if name in counted:
+        a, b = counted[name]
+        rows.append((f"{label}, instructions", f"{a / 1e6:.2f}M / {b / 1e6:.2f}M",
+                     f"{a / b:.2f}x", "", "counted"))
 base = rss["typical"]
 for name, label, nbytes in (
         ("files-10000", "10k files", size("files-10000.yaml")),
@@ -224,7 +267,8 @@ try:
 except OSError:
     version = "?"
 print(f"sorrel: {sorrel} ({version})")
-print(f"times: hyperfine medians; peak RSS: ru_maxrss, minus the 3 KB run's ({mb(base)})")
+print(f"times: hyperfine medians; instructions: callgrind totals of the whole process; "
+      f"peak RSS: ru_maxrss, minus the 3 KB run's ({mb(base)})")
 head = ("case", "measured", "ratio", "target", "verdict")
 width = [max(len(str(r[i])) for r in rows + [head]) for i in range(5)]
 for r in [head, tuple("-" * w for w in width)] + rows:
