@@ -8,12 +8,51 @@
 namespace sorrel::base::util {
 namespace {
 
-// windowBits 15 is the largest window; adding 16 asks zlib for the gzip
-// wrapper, whose default header has no name, no comment and mtime 0.
-constexpr int kWindowBits = 15 + 16;
-// On 20 MB of config text memLevel 9 saved 0.05% of the output for 5-9%
-// more time than 8 (bench/data_url_bench.cpp); 8 it is.
-constexpr int kMemLevel = 8;
+using internal::DeflaterState;
+
+// Adding 16 to windowBits asks zlib for the gzip wrapper, whose default header
+// has no name, no comment and mtime 0.
+struct DeflaterShape {
+  int window_bits;
+  int mem_level;
+};
+
+// windowBits 15 is the largest window. On 20 MB of config text memLevel 9
+// saved 0.05% of the output for 5-9% more time than 8
+// (bench/data_url_bench.cpp); 8 it is.
+constexpr DeflaterShape kBigShape{15 + 16, 8};
+
+// Creating the big state takes a quarter of a megabyte and resetting it clears
+// a 32 Ki-entry hash table: for the few hundred bytes of a typical inline file
+// that is most of the work. Inputs of at most kSmallDeflaterMaxInput (n <= 1023)
+// bytes go to a 2 KiB window (windowBits 11) with memLevel 4 instead, still at
+// level 9 with the default strategy, and come out byte for byte as the big
+// state writes them, because nothing that differs between the two is reached:
+//
+// - Distance. A match reaches back at most the window size less 262 bytes
+//   (1786 here). Position 0 is never a candidate and a match is looked for
+//   only where three bytes remain, so every distance is below n - 3 (1020).
+//   The input never fills the window, which therefore never slides.
+// - Blocks. memLevel m holds 2^(m+6) - 1 symbols (1023 here), and the symbol
+//   that fills the buffer closes the block early. A symbol covers at least one
+//   byte, so up to 1022 bytes can never fill it. 1023 symbols in 1023 bytes
+//   are all literals, and lazy matching holds the last literal back until the
+//   input has ended, when it joins the final block instead of closing one
+//   early. (1024 literals do split the block.)
+// - Hash chains. At level 9 a search follows at most 4096 entries, 1024 once a
+//   32-byte match is in hand. The smaller hash table (2^11 heads instead of
+//   2^15) puts more unrelated positions on each chain, but every position that
+//   really matches the next three bytes is on the chain in both states, newest
+//   first, and the others are rejected by comparing bytes (2^8 heads or more
+//   still tell the third byte apart when the first two agree). A chain holds at
+//   most positions 1 .. n - 4, fewer than 1024, so no search is cut short and
+//   both states pick the same match. A search stops at the end of the input,
+//   so whatever a reused window holds beyond it never counts.
+// - Wrapper. The gzip header records no window size; its XFL byte depends on
+//   the level alone, and the trailer is the CRC and length of the input.
+//
+// gzip_test.cpp compresses inputs up to and around the bound with both states.
+constexpr DeflaterShape kSmallShape{11 + 16, 4};
 
 // zlib counts buffer sizes in `uInt`; larger inputs are fed in pieces.
 constexpr size_t kMaxChunk = std::numeric_limits<uInt>::max();
@@ -22,13 +61,13 @@ Error ZlibError(const z_stream& zs, int rc) {
   return Error(zs.msg != nullptr ? zs.msg : zError(rc));
 }
 
-// One compressor per thread, reset between uses: its state is a quarter of
-// a megabyte, and a config with many files would otherwise allocate and
-// clear it afresh (and the heap give it back and take it again) for each.
+// A compressor kept per thread and reset between uses, so that a config with
+// many files does not allocate and clear its state afresh (and the heap give
+// it back and take it again) for each.
 class Deflater {
  public:
-  Deflater() {
-    rc_ = deflateInit2(&zs_, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemLevel,
+  explicit Deflater(DeflaterShape shape) {
+    rc_ = deflateInit2(&zs_, Z_BEST_COMPRESSION, Z_DEFLATED, shape.window_bits, shape.mem_level,
                        Z_DEFAULT_STRATEGY);
   }
   ~Deflater() {
@@ -49,11 +88,27 @@ class Deflater {
   int rc_;
 };
 
+// Each state is made on its first use in a thread, so a thread that only ever
+// sees small inputs never pays for the big one.
+Deflater& ThreadDeflater(DeflaterState state) {
+  if (state == DeflaterState::kSmall) {
+    thread_local Deflater small(kSmallShape);
+    return small;
+  }
+  thread_local Deflater big(kBigShape);
+  return big;
+}
+
 }  // namespace
 
-Result<std::string> GzipCompress(std::string_view bytes) {
-  thread_local Deflater deflater;
-  Result<z_stream*> fresh = deflater.Fresh();
+namespace internal {
+
+DeflaterState DeflaterStateFor(size_t input_size) {
+  return input_size <= kSmallDeflaterMaxInput ? DeflaterState::kSmall : DeflaterState::kBig;
+}
+
+Result<std::string> GzipCompressWith(DeflaterState state, std::string_view bytes) {
+  Result<z_stream*> fresh = ThreadDeflater(state).Fresh();
   if (!fresh) return fresh.error();
   z_stream& zs = **fresh;
   int rc;
@@ -84,6 +139,12 @@ Result<std::string> GzipCompress(std::string_view bytes) {
   } while (rc != Z_STREAM_END);
   out.resize(produced);
   return out;
+}
+
+}  // namespace internal
+
+Result<std::string> GzipCompress(std::string_view bytes) {
+  return internal::GzipCompressWith(internal::DeflaterStateFor(bytes.size()), bytes);
 }
 
 }  // namespace sorrel::base::util
