@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # `make deb`: the package holds the program, its manual page and completions,
-# depends on the libraries the program links, recommends bash-completion and
+# says how the program is linked (Depends on the shared libraries a dynamic
+# one loads, none for a static one; Static-Built-Using naming the source
+# packages of the archives linked in), recommends bash-completion and
 # states its licence in Debian's machine-readable copyright format; unpacked
 # into a scratch root, the program runs from there. lintian, where installed,
 # finds no error.
@@ -28,10 +30,29 @@ version=$("$build/sorrel" --version | awk '{print $2}')
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == sorrel ]] || fail "Package: $(field Package)"
 [[ "$(field Version)" == "$version" ]] || fail "Version: $(field Version)"
-depends=$(field Depends)
-for lib in libc6 libyaml-0-2 zlib1g; do
-  [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+control=$(dpkg-deb -f "$deb")
+if grep -E '^[A-Za-z-]+: *$' <<<"$control"; then fail "the control file has empty fields"; fi
+# The source package and version of the -dev package that ships an archive.
+built_using() { dpkg-query -W -f='${source:Package} (= ${source:Version})' "$1"; }
+static_built_using=$(field Static-Built-Using)
+if readelf --dynamic "$build/sorrel" | grep -q '(NEEDED)'; then
+  depends=$(field Depends)
+  for lib in libc6 libyaml-0-2 zlib1g; do
+    [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+  done
+  static_dev=()
+else
+  if grep -q '^Depends:' <<<"$control"; then fail "a static program depends on $(field Depends)"; fi
+  static_dev=(libc6-dev libyaml-dev zlib1g-dev)
+fi
+for dev in "${static_dev[@]}"; do
+  [[ ", $static_built_using, " == *", $(built_using "$dev"), "* ]] \
+    || fail "Static-Built-Using lacks $(built_using "$dev"): $static_built_using"
 done
+if ! readelf --dynamic "$build/sorrel" | grep -q 'NEEDED.*libstdc++'; then
+  [[ "$static_built_using" =~ (^|, )gcc-[0-9]+\ \(=\ [^\)]+\) ]] \
+    || fail "Static-Built-Using names no gcc for the C++ runtime linked in: $static_built_using"
+fi
 # Debian loads bash completions only through bash-completion.
 [[ "$(field Recommends)" == *bash-completion* ]] || fail "Recommends lacks bash-completion: $(field Recommends)"
 
