@@ -92,7 +92,7 @@ std::string Usage(std::string_view program, const FlagSet& flags) {
 // Reads the document, translates it and writes the result: everything Run
 // does once the options are known.
 int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
-               const Translate& translate) {
+               const Translate& translate, OutputEnd output_end) {
   auto fail = [err_fd](const std::string& message) { return Failed(err_fd, message); };
 
   UniqueFd input_file;
@@ -127,6 +127,8 @@ int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
                   "\n");
     }
     write_fd = output_file.fd();
+  } else if (output_end == OutputEnd::kClose) {
+    output_file.Adopt(out_fd);
   }
 
   if (int err = WriteAll(write_fd, result.output, "\n")) {
@@ -134,10 +136,8 @@ int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
         err > 0 ? SystemError("write", output_name, err) : "write " + output_name + ": short write";
     return fail("Failed to write config to " + output_name + ": " + cause + "\n");
   }
-  if (!line.output_path.empty()) {
-    if (Status err = output_file.Commit(output_name)) {
-      return fail("Failed to write config to " + output_name + ": " + err->text + "\n");
-    }
+  if (Status err = output_file.Commit(output_name)) {
+    return fail("Failed to write config to " + output_name + ": " + err->text + "\n");
   }
   return 0;
 }
@@ -145,7 +145,7 @@ int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
 }  // namespace
 
 int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
-        const Translate& translate) {
+        const Translate& translate, OutputEnd output_end) {
   auto fail = [err_fd](const std::string& message) { return Failed(err_fd, message); };
 
   std::string program = argv.empty() ? std::string() : argv[0];
@@ -183,7 +183,7 @@ int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
   }
 
   try {
-    return Translated(line, in_fd, out_fd, err_fd, translate);
+    return Translated(line, in_fd, out_fd, err_fd, translate, output_end);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

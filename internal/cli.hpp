@@ -29,9 +29,17 @@ using Translate = config::common::BytesTranslator;
 // it is read, whatever the file says its length is.
 inline constexpr size_t kMaxDocumentBytes = size_t{1} << 30;
 
+// What Run does with the output descriptor once the config is written to it.
+// The program closes it: close is where some file systems first report a
+// write that failed, and the program ends without closing anything itself.
+// A caller that reads the output back keeps it open.
+enum class OutputEnd { kKeepOpen, kClose };
+
 // `argv` includes the program name, which the usage text repeats. Files that
-// Run opens are closed before it returns; the three descriptors are not.
+// Run opens are closed before it returns; the three descriptors are not,
+// except the output's with OutputEnd::kClose once a config went to it (a
+// failed close is a failed write).
 int Run(const std::vector<std::string>& argv, int in_fd, int out_fd, int err_fd,
-        const Translate& translate);
+        const Translate& translate, OutputEnd output_end = OutputEnd::kKeepOpen);
 
 }  // namespace sorrel::internal

@@ -304,6 +304,27 @@ TEST_F(CliTest, OutputFailures) {
   EXPECT_FALSE(std::filesystem::exists(Path("nodir")));
 }
 
+// The program hands its standard output over to be closed after the config,
+// so that a failure only the close reports is still a failed write; a file
+// named with -o is the output then, and standard output stays open.
+TEST_F(CliTest, TheProgramsOutputIsClosedOnceTheConfigIsInIt) {
+  for (bool to_file : {false, true}) {
+    SCOPED_TRACE(to_file ? "-o" : "stdout");
+    std::vector<std::string> args = {"sorrel"};
+    if (to_file) args.insert(args.end(), {"-o", Path("out.json")});
+    int in = ::memfd_create("in", 0), out = ::memfd_create("out", 0), err = ::memfd_create("err", 0);
+    int seen = ::dup(out);
+    FakeTranslator fake{Answer("{}")};
+    EXPECT_EQ(internal::Run(args, in, out, err, fake.Bind(), internal::OutputEnd::kClose), 0);
+    EXPECT_EQ(::fcntl(out, F_GETFD) >= 0, to_file);
+    EXPECT_EQ(to_file ? ReadFile(Path("out.json")) : ReadBack(seen), "{}\n");
+    if (to_file) ::close(out);
+    ::close(seen);
+    ::close(in);
+    ::close(err);
+  }
+}
+
 TEST_F(CliTest, UsageHelpVersionAndArgumentErrors) {
   struct Case {
     std::vector<std::string> args;

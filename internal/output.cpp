@@ -110,6 +110,11 @@ int OutputFile::Open(const std::string& path) {
   return fd_ < 0 ? errno : 0;
 }
 
+void OutputFile::Adopt(int fd) {
+  Discard();
+  fd_ = fd;
+}
+
 bool OutputFile::OpenTemporary(const std::string& target, const struct stat* existing) {
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);

@@ -40,6 +40,9 @@ class OutputFile {
   // 0, or the errno of opening `path` in place (the open whose message the
   // program has always shown).
   int Open(const std::string& path);
+  // Writes in place to `fd`, opened by the caller (standard output); Commit
+  // closes it.
+  void Adopt(int fd);
   int fd() const { return fd_; }
   // Makes what was written the target's contents; errors name `shown`.
   Status Commit(const std::string& shown);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program itself, not Run in-process: a failed write of the output, to
-# standard output or to a file, is reported with status 1; a program linked
+# standard output or to a file, is still reported with status 1 when the
+# process ends without its exit-time destructors; a program linked
 # statically starts under an address-space limit that leaves no room for
 # loading shared libraries.
 #
