@@ -47,12 +47,17 @@ function(sorrel_hot_layout target)
   endif()
   if(NOT EXISTS ${SORREL_HOT_ORDER_FILE})
     message(STATUS "Hot layout: ${SORREL_HOT_ORDER_FILE} is missing; ${target} is linked without an order")
+    # The folder changes when the file comes back.
+    get_filename_component(order_dir ${SORREL_HOT_ORDER_FILE} DIRECTORY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${order_dir})
     target_link_options(${target} PRIVATE ${SORREL_HOT_LAYOUT_LINK_OPTIONS})
     return()
   endif()
   target_link_options(${target} PRIVATE ${SORREL_HOT_LAYOUT_LINK_OPTIONS}
     -Wl,--symbol-ordering-file=${SORREL_HOT_ORDER_FILE} -Wl,--no-warn-symbol-ordering)
+  # A new order relinks; a removed one reconfigures, to a link without it.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${SORREL_HOT_ORDER_FILE})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SORREL_HOT_ORDER_FILE})
 
   # A program linked the way the target is, with an order naming functions
   # that do not exist; and the order as it came out in the target.
