@@ -1,7 +1,9 @@
 #include "decode/decode.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "support/quote.hpp"
 
@@ -78,7 +80,20 @@ class Decoder {
       : options_(options),
         budget_(10 * doc.node_count() + 100000),
         byte_budget_(10 * doc.input_size() + (size_t{1} << 20)),
-        check_keys_(!doc.keys_unique()) {}
+        check_keys_(!doc.keys_unique()),
+        collect_(options.unused != nullptr) {}
+
+  // The warnings found, in the records' order.
+  void TakeWarnings(std::vector<context::Entry>& out) {
+    const uint32_t* orders = orders_.data();
+    std::stable_sort(found_.begin(), found_.end(), [orders](const Found& a, const Found& b) {
+      return std::lexicographical_compare(orders + a.begin, orders + a.end, orders + b.begin,
+                                          orders + b.end);
+    });
+    for (Found& f : found_) out.push_back(std::move(f.entry));
+    found_.clear();
+    orders_.clear();
+  }
 
   Status Value(DocNodeRef n, ValueRef v) {
     // Aliases stand for their anchored node; everything reached through one
@@ -91,11 +106,85 @@ class Decoder {
     }
     if (alias && alias_depth_++ == 0) followed_ = written;
     Status s = Resolved(n, v);
-    if (alias) --alias_depth_;
+    if (alias && --alias_depth_ == 0 && !s && collect_ && HoldsRecord(v)) Unfollowed();
     return s;
   }
 
  private:
+  // One step of the path to the value being decoded: a field (its key, and
+  // its index in the flattened list plus one) or a list item (no key).
+  struct Step {
+    std::string_view key;
+    uint32_t order;
+  };
+  // A warning and where it sorts: the steps' orders, then 0 and the key's
+  // index in its mapping, so that a record's own warnings come before
+  // anything below its fields; kept in `orders_` from `begin` to `end`.
+  struct Found {
+    size_t begin, end;
+    context::Entry entry;
+  };
+
+  // Keeps the path while a field or an item is decoded; free unless the
+  // warnings are collected.
+  class Stepped {
+   public:
+    Stepped(Decoder& d, Step step) : d_(d) {
+      if (d_.collect_) d_.trail_.push_back(step);
+    }
+    ~Stepped() {
+      if (d_.collect_) d_.trail_.pop_back();
+    }
+    Stepped(const Stepped&) = delete;
+    Stepped& operator=(const Stepped&) = delete;
+
+   private:
+    Decoder& d_;
+  };
+
+  // Whether `v` holds a record, through the optionals that are present.
+  static bool HoldsRecord(ValueRef v) {
+    const TypeDesc* t = v.type;
+    const void* p = v.ptr;
+    while (t->kind == TypeKind::Optional) {
+      if (!t->opt_has(p)) return false;
+      p = t->opt_get(const_cast<void*>(p));
+      t = &t->Elem();
+    }
+    return t->kind == TypeKind::Record;
+  }
+
+  // A warning about the record being decoded, or about its key `key` (the
+  // `key_index`th of its mapping); the caller writes the message.
+  context::Entry& Warn(uint32_t key_index, std::optional<std::string_view> key) {
+    Found f{orders_.size(), orders_.size() + trail_.size() + 2, {}};
+    context::ContextPath& path = f.entry.Context;
+    path.Tag = "yaml";
+    path.Path.reserve(trail_.size() + 1);
+    for (const Step& s : trail_) {
+      orders_.push_back(s.order);
+      if (s.key.empty()) {
+        path.Path.emplace_back(static_cast<int64_t>(s.order));
+      } else {
+        path.Path.emplace_back(std::string(s.key));
+      }
+    }
+    orders_.push_back(0);
+    orders_.push_back(key_index);
+    if (key) path.Path.emplace_back(context::Key{std::string(*key)});
+    f.entry.kind = context::Kind::Warn;
+    return found_.emplace_back(std::move(f)).entry;
+  }
+
+  // A record the position tree has no mapping for: an alias stands where it
+  // is written, or a null.
+  void Unfollowed() {
+    context::Entry& e = Warn(0, std::nullopt);
+    e.Message = "context tree does not match content tree at " + e.Context.String() +
+                ". Line and column reporting may be inconsistent. Unused keys may not be "
+                "reported.";
+  }
+
   bool IsNull(DocNodeRef n) const {
     if (n.kind() != NodeKind::Scalar) return false;
     std::string_view tag = n.tag();
@@ -143,6 +232,7 @@ class Decoder {
     const TypeDesc& t = *v.type;
     if (IsNull(n)) {
       Clear(v);
+      if (t.kind == TypeKind::Record && alias_depth_ == 0 && collect_) Unfollowed();
       return std::nullopt;
     }
     switch (t.kind) {
@@ -228,6 +318,7 @@ class Decoder {
     t.list_set_present(v.ptr, true);
     const TypeDesc& elem = t.Elem();
     for (size_t i = 0; i < count; ++i) {
+      Stepped item(*this, Step{{}, static_cast<uint32_t>(i)});
       if (Status s = Value(n.item(i), ValueRef{&elem, t.list_at(v.ptr, i)})) return s;
     }
     return std::nullopt;
@@ -272,10 +363,14 @@ class Decoder {
           return Error(Where(n.key_as_written(i)) + "key " + Quote(key) + " is not a field of " +
                        std::string(desc.name));
         }
-        continue;  // reported as an unused key by the source checks
+        if (collect_ && alias_depth_ == 0) {
+          Warn(static_cast<uint32_t>(i), key).Message = "Unused key " + std::string(key);
+        }
+        continue;
       }
       const FlatField& field = flat[static_cast<size_t>(f)];
       ValueRef target{&field.field->Type(), field.Get(v.ptr)};
+      Stepped step(*this, Step{field.field->yaml_key, static_cast<uint32_t>(f) + 1});
       if (Status s = Value(n.value(i), target)) return s;
     }
     return std::nullopt;
@@ -285,6 +380,10 @@ class Decoder {
   size_t budget_;
   size_t byte_budget_;
   bool check_keys_;
+  bool collect_;  // whether the warnings are collected
+  std::vector<Step> trail_;
+  std::vector<Found> found_;
+  std::vector<uint32_t> orders_;
   size_t expanded_ = 0;
   size_t expanded_bytes_ = 0;
   int alias_depth_ = 0;
@@ -350,7 +449,10 @@ Result<std::optional<int64_t>> ParseYAMLInt(std::string_view text) {
 Status DecodeInto(const Document& doc, ValueRef target, const DecodeOptions& options) {
   DocNodeRef root = doc.Root();
   if (!root) return std::nullopt;
-  return Decoder(doc, options).Value(root, target);
+  Decoder decoder(doc, options);
+  if (Status s = decoder.Value(root, target)) return s;
+  if (options.unused) decoder.TakeWarnings(*options.unused);
+  return std::nullopt;
 }
 
 }  // namespace sorrel::decode

@@ -22,12 +22,22 @@
 // counted before it is copied, so the decoded record never holds more, and
 // crossing the byte budget names the alias being followed, the outermost
 // one where aliases lead through further aliases.
+//
+// Asked to, the decoding also reports what it passes over, as warnings for
+// the source report: each key that no field reads ("Unused key K", at the
+// key), and each record written where the position tree cannot follow (an
+// alias, or a null that leaves the record as it is: "context tree does not
+// match content tree at ..."). Nothing is reported from inside what an alias
+// brings, since no path of the tree leads there. Strict mode refuses the
+// unused keys instead; the second warning stays.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "context/report/report.hpp"
 #include "context/yaml/document.hpp"
 #include "record/record.hpp"
 #include "support/error.hpp"
@@ -36,6 +46,12 @@ namespace sorrel::decode {
 
 struct DecodeOptions {
   bool strict = false;  // a key without a field is an error instead of being passed over
+  // When set, the warnings above are appended here (only when the decoding
+  // succeeds), paths tagged "yaml", without positions. They come record by
+  // record in the record's own order, not the document's: a record's own
+  // warnings (its keys in document order), then what lies below each field
+  // in turn, in the order of its flattened fields, list items in order.
+  std::vector<context::Entry>* unused = nullptr;
 };
 
 // Decodes the document's root into `target` (a value of any record layer

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "context/tree/tree.hpp"
+#include "decode/testing/unused_walk.hpp"
 #include "record/testing/test_records.hpp"
 
 namespace sorrel::decode {
@@ -278,6 +280,76 @@ TEST(DecodeTest, AliasedTextsAreBoundedInBytes) {
                   std::to_string(c.alias_column) + ": document expands through aliases beyond " +
                   std::to_string(bound) + " bytes (ten times its size plus 1 MiB)");
   }
+}
+
+// Decodes with the passed-over keys collected, holds them against the walk
+// over the position tree, and returns them placed, or the decoding's error.
+template <typename T = VariantRoot>
+std::string Unused(const std::string& text, bool strict = false) {
+  auto tree = context::UnmarshalToContext(text);
+  if (!tree) return tree.error().text;
+  T root;
+  context::Report r;
+  if (Status s = Decode(*tree->doc, root, {.strict = strict, .unused = &r.Entries})) return s->text;
+  EXPECT_EQ(r.Entries, testing::UnusedByWalk(record::Ref(root), tree->Root()));
+  context::Correlate(r, tree->Root());
+  return r.String();
+}
+
+std::string Unfollowed(const std::string& path, const std::string& where) {
+  return "warning at " + path + ", " + where + ": context tree does not match content tree at " +
+         path + ". Line and column reporting may be inconsistent. Unused keys may not be reported.\n";
+}
+
+TEST(DecodeUnusedTest, KeysWithoutAFieldAreWarnedAtTheKeyInTheRecordsOrder) {
+  // The record's own keys in document order, then its fields' in the order
+  // of its flattened fields (the embedded root's before `extra`; a file's
+  // `user` before its `contents`), not the document's.
+  EXPECT_EQ(Unused("extra: {layout: a, bogus: 1}\n"
+                   "variant: x\n"
+                   "storage:\n"
+                   "  files:\n"
+                   "    - path: /a\n"
+                   "      contents: {inlin: x}\n"
+                   "      moed: 0644\n"
+                   "      user: {nmae: core}\n"
+                   "      bad:\n"
+                   "zzz: 1\n"
+                   "<<: {variant: y}\n"),
+            "warning at $.zzz, line 10 col 1: Unused key zzz\n"
+            "warning at $.<<, line 11 col 1: Unused key <<\n"
+            "warning at $.storage.files.0.moed, line 7 col 7: Unused key moed\n"
+            "warning at $.storage.files.0.bad, line 9 col 7: Unused key bad\n"
+            "warning at $.storage.files.0.user.nmae, line 8 col 14: Unused key nmae\n"
+            "warning at $.storage.files.0.contents.inlin, line 6 col 18: Unused key inlin\n"
+            "warning at $.extra.bogus, line 1 col 20: Unused key bogus\n");
+  EXPECT_EQ(Unused<Mixed>("name: a\n\"\": b\n"), "warning at $., line 2 col 1: Unused key \n");
+  EXPECT_EQ(Unused("variant: x\nmeta: ~\n"), "");
+}
+
+TEST(DecodeUnusedTest, RecordsThePositionTreeCannotFollowAreWarnedOnce) {
+  // A null record (not an absent optional), and a record where an alias
+  // stands: nothing the alias brings is looked at.
+  EXPECT_EQ(Unused("storage:\n"), Unfollowed("$.storage", "line 1 col 9"));
+  EXPECT_EQ(Unused("storage: {files: [~, {path: /a, user: }]}\n"),
+            Unfollowed("$.storage.files.0", "line 1 col 19") +
+                Unfollowed("$.storage.files.1.user", "line 1 col 39"));
+  EXPECT_EQ(Unused("meta: &m {name: a, bogus: 1}\n"
+                   "extra: *m\n"
+                   "storage: {files: &f [{path: /a, bad: 1}], links: *f}\n"),
+            "warning at $.storage.files.0.bad, line 3 col 33: Unused key bad\n"
+            "warning at $.meta.bogus, line 1 col 20: Unused key bogus\n" +
+                Unfollowed("$.extra", "line 2 col 8"));
+  EXPECT_EQ(Unused("~\n"),
+            "warning at line 1 col 1: context tree does not match content tree at $. Line and column "
+            "reporting may be inconsistent. Unused keys may not be reported.\n");
+  // Strict decoding refuses the keys and still warns about the rest; a
+  // failed decoding warns about nothing.
+  EXPECT_EQ(Unused("storage:\n", true), Unfollowed("$.storage", "line 1 col 9"));
+  EXPECT_EQ(Unused("storage:\nbogus: 1\n", true),
+            "line 2 col 1: key \"bogus\" is not a field of VariantRoot");
+  EXPECT_EQ(Unused("bogus: 1\nstorage: [1]\n"),
+            "line 2 col 10: cannot decode a sequence as a mapping (Storage)");
 }
 
 }  // namespace

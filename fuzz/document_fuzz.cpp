@@ -1,5 +1,6 @@
 // Any bytes either load and decode, or fail with an error value: never a
-// crash, a hang or unbounded growth. Also runs the dispatch and the whole
+// crash, a hang or unbounded growth. What a decoding passes over must be
+// what the walk over the position tree finds, entry for entry. Also runs the dispatch and the whole
 // translation, with a files directory that holds a few files, a tree with a
 // link and a named pipe, so that `local` contents and trees are read for real.
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "context/tree/tree.hpp"
 #include "context/validate/validate.hpp"
 #include "decode/decode.hpp"
+#include "decode/testing/unused_walk.hpp"
 #include "record/testing/test_records.hpp"
 
 namespace {
@@ -46,13 +48,20 @@ const std::string& FilesDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  auto doc = sorrel::context::yaml::Document::Load(input);
-  if (doc) {
+  // Every key checked while loading, and only the top mapping's with
+  // repeats allowed, as the translation loads it.
+  for (bool checked : {true, false}) {
+    auto doc = sorrel::context::yaml::Document::Load(
+        input, {.check_nested_keys = checked, .allow_repeated_keys = !checked});
+    if (!doc) continue;
     for (bool strict : {false, true}) {
       sorrel::record::testing::VariantRoot root;
-      if (!sorrel::decode::Decode(*doc, root, {.strict = strict})) {
+      sorrel::context::Report report;
+      if (!sorrel::decode::Decode(*doc, root, {.strict = strict, .unused = &report.Entries})) {
         auto tree = sorrel::context::TreeOf(*doc);
-        auto report = sorrel::context::ValidateWith(root, "yaml", sorrel::context::UnusedKeysCheck(tree));
+        if (report.Entries != sorrel::decode::testing::UnusedByWalk(sorrel::record::Ref(root), tree)) {
+          std::abort();
+        }
         report.Merge(sorrel::context::ValidateWith(root, "yaml", sorrel::context::DefaultValidator));
         sorrel::context::Correlate(report, tree);
         (void)report.String();

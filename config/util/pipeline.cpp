@@ -172,15 +172,12 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   }
 
   std::unique_ptr<void, void (*)(void*)> root(root_type.create(), root_type.destroy);
+  Report report;  // starts with the keys the decoding passed over
   if (Status err = decode::DecodeInto(*doc, record::ValueRef{&root_type, root.get()},
-                                      {.strict = options.Strict})) {
+                                      {.strict = options.Strict, .unused = &report.Entries})) {
     return fail({}, *err);
   }
   std::optional<context::Node> tree = context::TreeOf(*doc);
-
-  Report report;
-  report.Entries = std::move(context::ValidateEach(ConstValueRef(&root_type, root.get()), "yaml",
-                                                   {context::UnusedKeysWalk(tree)})[0]);
   context::Correlate(report, tree);
   if (report.IsFatal()) return fail(std::move(report), Error(common::ErrSourceInvalid));
 

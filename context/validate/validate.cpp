@@ -154,9 +154,7 @@ class Walker {
       if (!(active >> k & 1) || (c.interest && !c.interest(t))) continue;
       Report own = c.fn(v, path_);
       for (Entry& e : own.Entries) out_[k].push_back(std::move(e));
-      if (c.descend && !c.descend(v, path_)) active &= ~(uint64_t{1} << k);
     }
-    if (active == 0) return;
     switch (t.kind) {
       case TypeKind::Optional:
         // The element holds what the optional holds: no need to ask again.
@@ -322,86 +320,5 @@ Report ValidateDups(ConstValueRef value, const ContextPath& path) {
   }
   return r;
 }
-
-namespace {
-
-Report UnusedKeysAt(ConstValueRef value, const ContextPath& path, const std::optional<Node>& node) {
-  Report r;
-  if (!node) return r;  // not written by the user
-  if (node->kind() != NodeKind::Map) {
-    r.AddOnWarn(path, Error("context tree does not match content tree at " + path.String() +
-                            ". Line and column reporting may be inconsistent. Unused keys may not "
-                            "be reported."));
-    return r;
-  }
-  const record::RecordDesc& desc = value.type->Record();
-  for (size_t i = 0; i < node->size(); ++i) {
-    std::string_view key = node->KeyAt(i);
-    if (desc.FindFlat("yaml", key) < 0) {
-      r.AddOnWarn(path.Append(Key{std::string(key)}), Error("Unused key " + std::string(key)));
-    }
-  }
-  return r;
-}
-
-// The tree nodes along the last path asked for. The walk asks in document
-// order, so the next path mostly shares all but its last steps with the
-// previous one, and only those steps are looked up again.
-class NodeTrail {
- public:
-  explicit NodeTrail(const std::optional<Node>& root) : root_(root) {}
-
-  std::optional<Node> At(const ContextPath& path) {
-    if (!root_) return std::nullopt;
-    size_t same = 0;
-    while (same < steps_.size() && same < path.Path.size() && steps_[same] == path.Path[same]) ++same;
-    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(same), steps_.end());
-    nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(same), nodes_.end());
-    for (size_t i = same; i < path.Path.size(); ++i) {
-      const Node& from = i == 0 ? *root_ : nodes_[i - 1];
-      std::optional<Node> next = from.Step(path.Path[i], i + 1 == path.Path.size());
-      if (!next) return std::nullopt;
-      steps_.push_back(path.Path[i]);
-      nodes_.push_back(*next);
-    }
-    return path.Path.empty() ? root_ : std::optional<Node>(nodes_.back());
-  }
-
- private:
-  std::optional<Node> root_;
-  std::vector<PathElement> steps_;
-  std::vector<Node> nodes_;
-};
-
-}  // namespace
-
-Report ValidateUnusedKeys(ConstValueRef value, const ContextPath& path,
-                          const std::optional<Node>& root) {
-  if (value.type->kind != TypeKind::Record || !root) return {};
-  auto node = root->Get(path);
-  return UnusedKeysAt(value, path, node ? std::optional<Node>(*node) : std::nullopt);
-}
-
-Check UnusedKeysWalk(const std::optional<Node>& root) {
-  struct State {
-    explicit State(const std::optional<Node>& root) : trail(root) {}
-    NodeTrail trail;
-    bool found = false;  // whether the record just checked has a node
-  };
-  auto state = std::make_shared<State>(root);
-  Check c;
-  c.interest = IsRecord;
-  c.fn = [state](ConstValueRef v, const ContextPath& p) {
-    // Also called on every kind when used without the interest.
-    if (v.type->kind != TypeKind::Record) return Report{};
-    std::optional<Node> node = state->trail.At(p);
-    state->found = node.has_value();
-    return UnusedKeysAt(v, p, node);
-  };
-  c.descend = [state](ConstValueRef, const ContextPath&) { return state->found; };
-  return c;
-}
-
-CheckFn UnusedKeysCheck(const std::optional<Node>& root) { return UnusedKeysWalk(root).fn; }
 
 }  // namespace sorrel::context

@@ -4,21 +4,19 @@
 //   Report r;
 //   r.Entries = ValidateCustom(record::Ref(config), "json", ValidateDups);
 //
-// Three check functions run on the walk: DefaultValidator (each record's and
+// Two check functions run on the walk: DefaultValidator (each record's and
 // named text kind's own Validate; DefaultValidatorFor hands them the rules of
-// a schema version), ValidateDups (repeated identities in lists
-// of the output config) and ValidateUnusedKeys (source keys that no field
-// reads, against the document's position tree).
+// a schema version) and ValidateDups (repeated identities in lists of the
+// output config). Source keys that no field reads are found while decoding
+// (decode::DecodeOptions::unused).
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "context/path/path.hpp"
 #include "context/report/report.hpp"
-#include "context/tree/tree.hpp"
 #include "record/record.hpp"
 
 namespace sorrel::context {
@@ -40,13 +38,9 @@ std::vector<Entry> ValidateCustom(record::ConstValueRef root, const std::string&
 
 // Several checks in one walk, each with its interest (which may be null):
 // for each check the entries its own walk would give, in the same order.
-// `descend`, when set, is asked after `fn` on each value of interest
-// whether anything below it can concern the check; false spares the walk
-// that subtree for this check.
 struct Check {
   CheckFn fn;
   Interest interest = nullptr;
-  std::function<bool(record::ConstValueRef value, const ContextPath& path)> descend = nullptr;
 };
 std::vector<std::vector<Entry>> ValidateEach(record::ConstValueRef root, const std::string& tag,
                                              const std::vector<Check>& checks);
@@ -72,13 +66,5 @@ Report DefaultValidator(record::ConstValueRef value, const ContextPath& path);
 // Validate that takes them. `rules` must outlive the returned function.
 CheckFn DefaultValidatorFor(const record::Rules& rules);
 Report ValidateDups(record::ConstValueRef value, const ContextPath& path);
-Report ValidateUnusedKeys(record::ConstValueRef value, const ContextPath& path,
-                          const std::optional<Node>& root);
-
-// The check function of ValidateUnusedKeys bound to a tree.
-CheckFn UnusedKeysCheck(const std::optional<Node>& root);
-// The same as a Check for ValidateEach that skips what the document does not
-// write: below a record without a node there is no key to report.
-Check UnusedKeysWalk(const std::optional<Node>& root);
 
 }  // namespace sorrel::context

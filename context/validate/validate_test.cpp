@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/decode.hpp"
 #include "record/testing/test_records.hpp"
 
 namespace sorrel::context {
@@ -136,65 +135,6 @@ TEST(ValidateDupsTest, LaterOccurrencesAreReportedAtTheirIndex) {
             "error at $.storage.files.3: duplicate entry defined\n"
             "error at $.storage.links.0: duplicate entry defined\n"
             "error at $.storage.devices.1: duplicate entry defined\n");
-}
-
-class UnusedKeysTest : public ::testing::Test {
- protected:
-  Report Run(const std::string& text) {
-    auto tree = UnmarshalToContext(text);
-    EXPECT_TRUE(tree.ok());
-    tree_ = std::move(tree).value();
-    Root root;
-    EXPECT_FALSE(decode::Decode(*tree_.doc, root).has_value());
-    Report r = ValidateWith(root, "yaml", UnusedKeysCheck(tree_.Root()));
-    // The walk that skips what the document does not write finds the same.
-    Report pruned;
-    pruned.Entries = ValidateEach(record::Ref(root), "yaml", {UnusedKeysWalk(tree_.Root())})[0];
-    EXPECT_EQ(pruned.String(), r.String());
-    Correlate(r, tree_.Root());
-    return r;
-  }
-  OwnedTree tree_;
-};
-
-TEST_F(UnusedKeysTest, UnknownKeysAreWarnedAtTheKey) {
-  EXPECT_EQ(Run("variant: x\n"
-                "storage:\n"
-                "  files:\n"
-                "    - path: /a\n"
-                "      moed: 0644\n"
-                "      user: {nmae: core}\n"
-                "extra: 1\n")
-                .String(),
-            "warning at $.extra, line 7 col 1: Unused key extra\n"
-            "warning at $.storage.files.0.moed, line 5 col 7: Unused key moed\n"
-            "warning at $.storage.files.0.user.nmae, line 6 col 14: Unused key nmae\n");
-}
-
-// A record with a field that only the JSON side names.
-struct Named {
-  std::string Name;
-  std::string Internal;
-  SORREL_RECORD(Named);
-};
-SORREL_DESCRIBE(Named, SORREL_FIELD(Name, "name", "name"), SORREL_JSON(Internal, "internal"))
-
-TEST(UnusedKeysEmptyKeyTest, AnEmptyKeyIsUnusedEvenWhereAFieldHasNoYAMLKey) {
-  auto tree = UnmarshalToContext("name: a\n\"\": b\n");
-  ASSERT_TRUE(tree.ok());
-  Named n;
-  ASSERT_FALSE(decode::Decode(*tree->doc, n).has_value());
-  Report r = ValidateWith(n, "yaml", UnusedKeysCheck(tree->Root()));
-  Correlate(r, tree->Root());
-  EXPECT_EQ(r.String(), "warning at $., line 2 col 1: Unused key \n");
-}
-
-TEST_F(UnusedKeysTest, NullRecordsDoNotMatchTheTree) {
-  EXPECT_EQ(Run("storage:\n").String(),
-            "warning at $.storage, line 1 col 9: context tree does not match content tree at "
-            "$.storage. Line and column reporting may be inconsistent. Unused keys may not be "
-            "reported.\n");
-  EXPECT_EQ(Run("variant: x\n").String(), "");
 }
 
 }  // namespace
