@@ -1,7 +1,7 @@
 #include "context/validate/validate.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <climits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -12,194 +12,55 @@
 namespace sorrel::context {
 
 using record::ConstValueRef;
+using record::FlatField;
 using record::TypeDesc;
 using record::TypeKind;
 
 namespace {
 
-// Whether a value of `type`, or anything below one, is of interest. Worked
-// out once per kind and interest; a kind that contains itself is answered
-// without memoising what was found while it was still open.
-class Reach {
- public:
-  explicit Reach(Interest interest) : interest_(interest) {}
+// A kind's own check, found once per kind rather than once per value.
+struct OwnCheck {
+  record::ValidateFn fn = nullptr;  // the kind's own, run on the value itself
+  bool embedded = false;            // a record that finds its check through an embedded record
 
-  // The answers for one interest, kept for the thread: the kinds never
-  // change, and a run walks several trees with the same interest.
-  static Reach& For(Interest interest) {
-    thread_local std::unordered_map<Interest, std::unique_ptr<Reach>> all;
-    std::unique_ptr<Reach>& r = all[interest];
-    if (!r) r = std::make_unique<Reach>(interest);
-    return *r;
-  }
-
-  bool Of(const TypeDesc& t) {
-    bool open_hit = false;
-    return Compute(t, open_hit);
-  }
-
-  // For each flat field of a record kind, whether to walk it: one look-up
-  // per record visited rather than one per field.
-  const std::vector<char>& Fields(const record::RecordDesc& desc) {
-    auto [it, fresh] = fields_.try_emplace(&desc);
-    if (fresh) {
-      for (const record::FlatField& f : record::GetFields(desc)) it->second.push_back(Of(f.field->Type()));
+  static OwnCheck Of(const TypeDesc& t) {
+    OwnCheck c;
+    if (t.kind == TypeKind::Record) {
+      c.fn = t.Record().validate;
+      c.embedded = !c.fn && record::CanValidate(t.Record());
+    } else if (t.kind != TypeKind::Optional) {
+      c.fn = t.validate;
     }
-    return it->second;
+    return c;
   }
-
- private:
-  bool Compute(const TypeDesc& t, bool& open_hit) {
-    if (auto it = known_.find(&t); it != known_.end()) return it->second;
-    if (open_.count(&t)) {
-      open_hit = true;
-      return false;
+  bool Any() const { return fn || embedded; }
+  Report Run(const TypeDesc& t, const void* value, const ContextPath& path,
+             const record::Rules* rules) const {
+    if (fn) return fn(value, path, rules);
+    if (embedded) {
+      if (auto v = record::FindValidate(t.Record(), value)) return v.fn(v.part, path, rules);
     }
-    bool r = interest_(t);
-    if (!r) {
-      open_.insert(&t);
-      bool hit = false;
-      switch (t.kind) {
-        case TypeKind::Optional:
-        case TypeKind::List:
-          r = Compute(t.Elem(), hit);
-          break;
-        case TypeKind::Record:
-          for (const record::FlatField& f : record::GetFields(t.Record())) {
-            if ((r = Compute(f.field->Type(), hit))) break;
-          }
-          break;
-        default:
-          break;
-      }
-      open_.erase(&t);
-      // A "no" that leaned on an open kind may turn to "yes" once that kind
-      // is answered; only sure answers are kept.
-      if (hit && !r) {
-        open_hit = true;
-        return r;
-      }
-    }
-    known_.emplace(&t, r);
-    return r;
+    return {};
   }
-
-  Interest interest_;
-  std::unordered_map<const TypeDesc*, bool> known_;
-  std::unordered_map<const record::RecordDesc*, std::vector<char>> fields_;
-  std::unordered_set<const TypeDesc*> open_;
 };
 
-// One walk for one or more checks. The walk goes wherever any check has an
-// interest below; each check is called only on its own kinds (all kinds
-// when it has no interest) and keeps its own entries, in walk order.
-class Walker {
- public:
-  Walker(const std::string& tag, const std::vector<Check>& checks)
-      : path_(tag),
-        checks_(checks),
-        out_(checks.size()),
-        key_(record::FieldKeyOf(tag)) {
-    for (const Check& c : checks) {
-      if (!c.interest) everything_ = true;
-      reach_.push_back(c.interest ? &Reach::For(c.interest) : nullptr);
-    }
+// What DefaultValidatorFor hands out: the walk recognises it and runs each
+// kind's check directly.
+struct OwnChecks {
+  const record::Rules* rules;
+  Report operator()(ConstValueRef v, const ContextPath& p) const {
+    return OwnCheck::Of(*v.type).Run(*v.type, v.ptr, p, rules);
   }
-
-  void Run(ConstValueRef root) {
-    if (Walks(*root.type)) Visit(root, (uint64_t{1} << checks_.size()) - 1);
-  }
-  std::vector<std::vector<Entry>> Take() { return std::move(out_); }
-
- private:
-  bool Walks(const TypeDesc& t) {
-    if (everything_) return true;
-    for (Reach* r : reach_) {
-      if (r->Of(t)) return true;
-    }
-    return false;
-  }
-
-  // Which fields of a record kind the walk enters: those where a check
-  // still walking has an interest below. Null when it enters every field.
-  const std::vector<char>* FieldsToWalk(const record::RecordDesc& desc, uint64_t active) {
-    for (size_t k = 0; k < checks_.size(); ++k) {
-      if ((active >> k & 1) && !reach_[k]) return nullptr;  // this one walks everything
-    }
-    if (std::popcount(active) == 1) return &reach_[std::countr_zero(active)]->Fields(desc);
-    auto [it, fresh] = fields_.try_emplace({&desc, active});
-    if (fresh) {
-      it->second.assign(record::GetFields(desc).size(), 0);
-      for (size_t k = 0; k < checks_.size(); ++k) {
-        if (!(active >> k & 1)) continue;
-        const std::vector<char>& mask = reach_[k]->Fields(desc);
-        for (size_t i = 0; i < mask.size(); ++i) it->second[i] |= mask[i];
-      }
-    }
-    return &it->second;
-  }
-
-  struct DescMaskHash {
-    size_t operator()(const std::pair<const record::RecordDesc*, uint64_t>& p) const {
-      return std::hash<const void*>{}(p.first) ^ (p.second * 0x9e3779b97f4a7c15ULL);
-    }
-  };
-
-  // `v` is of interest to some check or holds something that is; `active`
-  // has a bit for each check still walking here.
-  void Visit(ConstValueRef v, uint64_t active) {
-    const TypeDesc& t = *v.type;
-    for (size_t k = 0; k < checks_.size(); ++k) {
-      const Check& c = checks_[k];
-      if (!(active >> k & 1) || (c.interest && !c.interest(t))) continue;
-      Report own = c.fn(v, path_);
-      for (Entry& e : own.Entries) out_[k].push_back(std::move(e));
-    }
-    switch (t.kind) {
-      case TypeKind::Optional:
-        // The element holds what the optional holds: no need to ask again.
-        if (t.opt_has(v.ptr)) {
-          Visit(ConstValueRef(&t.Elem(), t.opt_get(const_cast<void*>(v.ptr))), active);
-        }
-        break;
-      case TypeKind::List: {
-        size_t n = t.list_size(v.ptr);
-        for (size_t i = 0; i < n; ++i) {
-          path_.Path.emplace_back(static_cast<int64_t>(i));
-          Visit(ConstValueRef(&t.Elem(), t.list_at(const_cast<void*>(v.ptr), i)), active);
-          path_.Path.pop_back();
-        }
-        break;
-      }
-      case TypeKind::Record: {
-        const record::RecordDesc& desc = t.Record();
-        const std::vector<record::FlatField>& fields = record::GetFields(desc);
-        const std::vector<char>* walk = FieldsToWalk(desc, active);
-        for (size_t i = 0; i < fields.size(); ++i) {
-          const record::FlatField& f = fields[i];
-          const TypeDesc& ft = f.field->Type();
-          if (walk && !(*walk)[i]) continue;
-          path_.Path.emplace_back(std::string(key_ ? (*f.field).*key_ : std::string_view()));
-          Visit(ConstValueRef(&ft, f.Get(v.ptr)), active);
-          path_.Path.pop_back();
-        }
-        break;
-      }
-      default:
-        break;  // texts, numbers, booleans and maps have nothing below them
-    }
-  }
-
-  ContextPath path_;  // the current path, grown and shrunk as the walk goes
-  const std::vector<Check>& checks_;
-  std::vector<std::vector<Entry>> out_;
-  std::vector<Reach*> reach_;  // per check; null without an interest
-  bool everything_ = false;    // some check looks at every kind
-  std::unordered_map<std::pair<const record::RecordDesc*, uint64_t>, std::vector<char>, DescMaskHash>
-      fields_;
-  // The field names of the walk's tag, chosen once.
-  record::FieldKey key_;
 };
+
+// The list fields of a record kind, which the duplicate check reads.
+std::vector<const FlatField*> ListFields(const record::RecordDesc& desc) {
+  std::vector<const FlatField*> lists;
+  for (const FlatField& f : record::GetFields(desc)) {
+    if (f.field->Type().kind == TypeKind::List) lists.push_back(&f);
+  }
+  return lists;
+}
 
 bool Contains(const record::NameSet* set, std::string_view name) {
   if (!set) return false;
@@ -217,6 +78,405 @@ std::string_view ListName(const record::NameMap* merged, std::string_view name) 
   }
   return name;
 }
+
+// The duplicate check of one record, given its list fields. `path` gives the
+// record's path, asked for only when there is something to report.
+template <typename PathOf>
+Report FindDups(const record::RecordDesc& desc, const FlatField* const* lists, size_t count,
+                const void* value, PathOf&& path) {
+  Report r;
+  // Most records hold no list with two entries: they need no sets at all.
+  size_t entries = 0;
+  for (size_t i = 0; i < count; ++i) entries += lists[i]->field->Type().list_size(lists[i]->Get(value));
+  if (entries < 2) return r;
+
+  // Lists sharing an identity space count together.
+  const record::NameMap* merged = nullptr;
+  if (auto m = record::FindMergedKeys(desc, value)) merged = &m.fn(m.part);
+  auto ignore = record::FindIgnoreDuplicates(desc, value);
+  const record::NameSet* exempt = ignore ? &ignore.fn(ignore.part) : nullptr;
+  // One set of seen identities per list name, shared by merged fields; a
+  // record has a handful of lists, so a short list of them is enough.
+  std::vector<std::pair<std::string_view, std::unordered_set<std::string>>> seen;
+  for (size_t l = 0; l < count; ++l) {
+    const FlatField* f = lists[l];
+    const TypeDesc& ft = f->field->Type();
+    if (Contains(exempt, f->field->name)) continue;
+    const void* list = f->Get(value);
+    const size_t n = ft.list_size(list);
+    if (n == 0) continue;
+    const std::string_view name = ListName(merged, f->field->name);
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name; });
+    if (it == seen.end()) it = seen.insert(seen.end(), {name, {}});
+    std::unordered_set<std::string>& ids = it->second;
+    ids.reserve(ids.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+      ConstValueRef elem(&ft.Elem(), ft.list_at(const_cast<void*>(list), i));
+      if (!ids.insert(record::CallKey(elem)).second) {
+        const ContextPath& at = path();
+        r.AddOnError(at.Append({std::string(record::FieldName(*f->field, at.Tag)),
+                                static_cast<int64_t>(i)}),
+                     Error("duplicate entry defined"));
+      }
+    }
+  }
+  return r;
+}
+
+// How a walk treats one kind for one set of check interests: which checks
+// it calls on values of the kind, which have an interest below them, and,
+// for a record, the fields worth entering with their own plans. Plans are
+// made the first time a walk needs them and linked to each other, so the
+// walk itself looks nothing up; what lies below a kind is settled only
+// once the walk meets a value that has something below it.
+struct Family;
+struct Plan {
+  struct Field {
+    const FlatField* flat;
+    Plan* plan;
+  };
+
+  const TypeDesc* type = nullptr;
+  Family* family = nullptr;
+  uint64_t calls = 0;  // checks called on values of this kind
+  uint64_t below = 0;  // checks with an interest below it, once `settled`
+  bool settled = false;
+  bool built = false;      // `elem` or the fields filled in
+  bool own_known = false;  // `own` found
+  bool lists_known = false;
+  int open = -1;          // the settling depth, while it is being settled
+  Plan* elem = nullptr;   // of an optional or a list
+  // Of a record: its fields in the family's table (all but those that can
+  // never concern a check), and its list fields for the duplicate check.
+  uint32_t first_field = 0, fields = 0;
+  uint32_t first_list = 0, lists = 0;
+  OwnCheck own;
+
+  uint64_t Reach() { return calls | Below(); }
+  uint64_t Below() {
+    if (!settled) Settle(0);
+    return below;
+  }
+  // Settles what lies below: the lowest depth of a plan still being
+  // settled that the answer leaned on, or none. A kind that contains itself
+  // is answered for sure only where the walk first entered it.
+  int Settle(int depth);
+  void Build();
+};
+
+// All plans of one set of interests, kept for the thread: the kinds never
+// change, and a run walks several trees with the same interests. Everything
+// sits in a few flat arrays, so that the first walk costs little more than
+// the next.
+struct Family {
+  std::vector<Interest> interests;  // per check; null for every kind
+  uint64_t all = 0;
+  std::vector<Plan::Field> fields;
+  std::vector<const FlatField*> lists;
+
+  Plan& Of(const TypeDesc& t) {
+    if (count_ * 2 >= slots_.size()) Grow();
+    size_t i = SlotOf(&t);
+    while (slots_[i] && slots_[i]->type != &t) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i]) return *slots_[i];
+    Plan& p = New();
+    p.type = &t;
+    p.family = this;
+    for (size_t k = 0; k < interests.size(); ++k) {
+      if (!interests[k] || interests[k](t)) p.calls |= uint64_t{1} << k;
+    }
+    if (t.kind != TypeKind::Optional && t.kind != TypeKind::List && t.kind != TypeKind::Record) {
+      p.settled = p.built = true;  // texts, numbers, booleans and maps have nothing below them
+    }
+    slots_[i] = &p;
+    ++count_;
+    return p;
+  }
+
+  const FlatField* const* ListsOf(Plan& p) {
+    if (!p.lists_known) {
+      p.lists_known = true;
+      p.first_list = static_cast<uint32_t>(lists.size());
+      for (const FlatField& f : record::GetFields(p.type->Record())) {
+        if (f.field->Type().kind == TypeKind::List) lists.push_back(&f);
+      }
+      p.lists = static_cast<uint32_t>(lists.size()) - p.first_list;
+    }
+    return lists.data() + p.first_list;
+  }
+
+  static Family& For(const std::vector<Check>& checks) {
+    thread_local std::vector<std::unique_ptr<Family>> families;
+    for (const auto& f : families) {
+      if (f->interests.size() != checks.size()) continue;
+      bool same = true;
+      for (size_t k = 0; k < checks.size() && same; ++k) same = f->interests[k] == checks[k].interest;
+      if (same) return *f;
+    }
+    auto f = std::make_unique<Family>();
+    for (const Check& c : checks) f->interests.push_back(c.interest);
+    f->all = checks.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << checks.size()) - 1;
+    return *families.emplace_back(std::move(f));
+  }
+
+ private:
+  static constexpr size_t kChunk = 64;
+
+  Plan& New() {
+    if (chunks_.empty() || used_ == kChunk) {
+      chunks_.push_back(std::make_unique<Plan[]>(kChunk));
+      used_ = 0;
+    }
+    return chunks_.back()[used_++];
+  }
+  size_t SlotOf(const TypeDesc* t) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(t) * 0x9e3779b97f4a7c15ULL) >> 32) &
+           (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Plan*> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, nullptr);
+    for (Plan* p : old) {
+      if (!p) continue;
+      size_t i = SlotOf(p->type);
+      while (slots_[i]) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = p;
+    }
+  }
+
+  std::vector<std::unique_ptr<Plan[]>> chunks_;  // plans never move
+  size_t used_ = 0;                              // plans in the last chunk
+  std::vector<Plan*> slots_;                     // by kind, open addressing
+  size_t count_ = 0;
+};
+
+void Plan::Build() {
+  if (built) return;
+  built = true;
+  switch (type->kind) {
+    case TypeKind::Optional:
+    case TypeKind::List:
+      elem = &family->Of(type->Elem());
+      break;
+    case TypeKind::Record: {
+      first_field = static_cast<uint32_t>(family->fields.size());
+      for (const FlatField& f : record::GetFields(type->Record())) {
+        Plan& p = family->Of(f.field->Type());
+        // A field of which nothing can concern a check is left out for good.
+        if (p.settled && (p.calls | p.below) == 0) continue;
+        family->fields.push_back({&f, &p});
+      }
+      fields = static_cast<uint32_t>(family->fields.size()) - first_field;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+int Plan::Settle(int depth) {
+  if (settled) return INT_MAX;
+  if (open >= 0) return open;
+  open = depth;
+  Build();
+  uint64_t found = 0;
+  int low = INT_MAX;
+  auto add = [&](Plan& p) {
+    low = std::min(low, p.Settle(depth + 1));
+    found |= p.calls | p.below;
+  };
+  if (elem) {
+    add(*elem);
+  } else {
+    // By index: settling a field may build other records, which grows the table.
+    for (uint32_t i = 0; i < fields && found != family->all; ++i) {
+      add(*family->fields[first_field + i].plan);
+    }
+  }
+  below = found;
+  open = -1;
+  // A "no" that leaned on a kind still open further up may turn to "yes"
+  // once that kind is answered; only sure answers are kept.
+  if (low >= depth || found == family->all) {
+    settled = true;
+    return INT_MAX;
+  }
+  return low;
+}
+
+// One walk for one or more checks, led by the plans of their interests. The
+// walk goes wherever any check has an interest below; each check is called
+// only on its own kinds (all kinds when it has no interest) and keeps its
+// own entries, in walk order. The path is kept as steps and spelled out as
+// a ContextPath only for the checks, and then only the steps that changed.
+class Walker {
+ public:
+  Walker(const std::string& tag, const std::vector<Check>& checks)
+      : family_(Family::For(checks)),
+        checks_(checks),
+        out_(checks.size()),
+        kinds_(checks.size(), Kind::kCustom),
+        rules_(checks.size(), nullptr),
+        path_(tag),
+        key_(record::FieldKeyOf(tag)) {
+    using Fn = Report (*)(ConstValueRef, const ContextPath&);
+    for (size_t k = 0; k < checks.size(); ++k) {
+      if (const Fn* f = checks[k].fn.target<Fn>()) {
+        if (*f == &DefaultValidator) kinds_[k] = Kind::kOwn;
+        if (*f == &ValidateDups) kinds_[k] = Kind::kDups;
+      } else if (const OwnChecks* own = checks[k].fn.target<OwnChecks>()) {
+        kinds_[k] = Kind::kOwn;
+        rules_[k] = own->rules;
+      }
+    }
+  }
+
+  void Run(ConstValueRef root) {
+    Plan& plan = family_.Of(*root.type);
+    if (plan.Reach()) Visit(root, plan, family_.all);
+  }
+  std::vector<std::vector<Entry>> Take() { return std::move(out_); }
+
+ private:
+  // The checks the walk calls itself, without going through their function.
+  enum class Kind : uint8_t { kCustom, kOwn, kDups };
+
+  struct Step {
+    const record::FieldDesc* field;  // null for a list index
+    int64_t index;
+  };
+
+  // The current path, brought up to the steps taken.
+  const ContextPath& Path() {
+    std::vector<PathElement>& elements = path_.Path;
+    for (size_t i = spelled_; i < steps_.size(); ++i) {
+      const Step& s = steps_[i];
+      if (i == elements.size()) {
+        if (s.field) {
+          elements.emplace_back(std::string(Key(s)));
+        } else {
+          elements.emplace_back(s.index);
+        }
+      } else if (!s.field) {
+        elements[i] = s.index;
+      } else if (auto* text = std::get_if<std::string>(&elements[i])) {
+        text->assign(Key(s));  // in place: a sibling's text makes room for this one
+      } else {
+        elements[i] = std::string(Key(s));
+      }
+    }
+    if (elements.size() > steps_.size()) {
+      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(steps_.size()), elements.end());
+    }
+    spelled_ = steps_.size();
+    return path_;
+  }
+  std::string_view Key(const Step& s) const { return key_ ? (*s.field).*key_ : std::string_view(); }
+  void Push(Step s) { steps_.push_back(s); }
+  void Pop() {
+    steps_.pop_back();
+    spelled_ = std::min(spelled_, steps_.size());
+  }
+
+  void Keep(size_t k, Report&& r) {
+    if (r.Entries.empty()) return;
+    if (out_[k].empty()) {
+      out_[k] = std::move(r.Entries);
+      return;
+    }
+    for (Entry& e : r.Entries) out_[k].push_back(std::move(e));
+  }
+
+  void Call(size_t k, ConstValueRef v, Plan& plan) {
+    switch (kinds_[k]) {
+      case Kind::kOwn:
+        if (!plan.own_known) {
+          plan.own = OwnCheck::Of(*plan.type);
+          plan.own_known = true;
+        }
+        if (plan.own.Any()) Keep(k, plan.own.Run(*plan.type, v.ptr, Path(), rules_[k]));
+        break;
+      case Kind::kDups:
+        if (plan.type->kind != TypeKind::Record) break;
+      {
+        const FlatField* const* lists = family_.ListsOf(plan);
+        Keep(k, FindDups(plan.type->Record(), lists, plan.lists, v.ptr,
+                         [this]() -> const ContextPath& { return Path(); }));
+      }
+        break;
+      case Kind::kCustom:
+        Keep(k, checks_[k].fn(v, Path()));
+        break;
+    }
+  }
+
+  static bool EmptyContainer(const TypeDesc& t, const void* value) {
+    if (t.kind == TypeKind::List) return t.list_size(value) == 0;
+    if (t.kind == TypeKind::Optional) return !t.opt_has(value);
+    return false;
+  }
+
+  // `v` is of interest to some check or holds something that is; `active`
+  // has a bit for each check still walking here.
+  void Visit(ConstValueRef v, Plan& plan, uint64_t active) {
+    const TypeDesc& t = *plan.type;
+    if (uint64_t call = active & plan.calls) {
+      for (size_t k = 0; call; ++k, call >>= 1) {
+        if (call & 1) Call(k, v, plan);
+      }
+    }
+    switch (t.kind) {
+      case TypeKind::Optional:
+        // The element stands at the optional's place.
+        if (t.opt_has(v.ptr) && (plan.Below() & active)) {
+          Visit(ConstValueRef(&t.Elem(), t.opt_get(const_cast<void*>(v.ptr))), *plan.elem, active);
+        }
+        break;
+      case TypeKind::List: {
+        const size_t n = t.list_size(v.ptr);
+        if (n == 0 || !(plan.Below() & active)) break;
+        Plan& elem = *plan.elem;
+        void* list = const_cast<void*>(v.ptr);
+        for (size_t i = 0; i < n; ++i) {
+          Push({nullptr, static_cast<int64_t>(i)});
+          Visit(ConstValueRef(&t.Elem(), t.list_at(list, i)), elem, active);
+          Pop();
+        }
+        break;
+      }
+      case TypeKind::Record:
+        if (!(plan.Below() & active)) break;
+        // By index: a field settled here may build other records, which grows the table.
+        for (uint32_t i = 0; i < plan.fields; ++i) {
+          const Plan::Field f = family_.fields[plan.first_field + i];
+          Plan& p = *f.plan;
+          if (p.settled && !((p.calls | p.below) & active)) continue;
+          const void* value = f.flat->Get(v.ptr);
+          // An empty list or an absent optional holds nothing to settle.
+          if (!(p.calls & active) && (EmptyContainer(*p.type, value) || !(p.Reach() & active))) {
+            continue;
+          }
+          Push({f.flat->field, 0});
+          Visit(ConstValueRef(p.type, value), p, active);
+          Pop();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  Family& family_;
+  const std::vector<Check>& checks_;
+  std::vector<std::vector<Entry>> out_;
+  std::vector<Kind> kinds_;
+  std::vector<const record::Rules*> rules_;  // per check of kind kOwn
+  std::vector<Step> steps_;  // the steps from the root to the current value
+  ContextPath path_;         // the steps spelled out, as far as `spelled_`
+  size_t spelled_ = 0;
+  // The field names of the walk's tag, chosen once.
+  record::FieldKey key_;
+};
 
 }  // namespace
 
@@ -255,70 +515,18 @@ bool HoldsLists(const TypeDesc& t) {
 
 bool IsRecord(const TypeDesc& t) { return t.kind == TypeKind::Record; }
 
-namespace {
-
-Report ValidateOwn(ConstValueRef value, const ContextPath& path, const record::Rules* rules) {
-  const TypeDesc& t = *value.type;
-  if (t.kind == TypeKind::Record) {
-    if (auto v = record::FindValidate(t.Record(), value.ptr)) return v.fn(v.part, path, rules);
-  } else if (t.kind != TypeKind::Optional && t.validate) {
-    return t.validate(value.ptr, path, rules);
-  }
-  return {};
-}
-
-}  // namespace
-
 Report DefaultValidator(ConstValueRef value, const ContextPath& path) {
-  return ValidateOwn(value, path, nullptr);
+  return OwnChecks{nullptr}(value, path);
 }
 
-CheckFn DefaultValidatorFor(const record::Rules& rules) {
-  return [&rules](ConstValueRef v, const ContextPath& p) { return ValidateOwn(v, p, &rules); };
-}
+CheckFn DefaultValidatorFor(const record::Rules& rules) { return OwnChecks{&rules}; }
 
 Report ValidateDups(ConstValueRef value, const ContextPath& path) {
-  Report r;
-  const TypeDesc& t = *value.type;
-  if (t.kind != TypeKind::Record) return r;
-  const record::RecordDesc& desc = t.Record();
-  // Most records hold no list with two entries: they need no sets at all.
-  // Lists sharing an identity space count together.
-  const record::NameMap* lists = nullptr;
-  if (auto merged = record::FindMergedKeys(desc, value.ptr)) lists = &merged.fn(merged.part);
-  size_t entries = 0;
-  for (const record::FlatField& f : record::GetFields(desc)) {
-    const TypeDesc& ft = f.field->Type();
-    if (ft.kind == TypeKind::List) entries += ft.list_size(f.Get(value.ptr));
-  }
-  if (entries < 2) return r;
-
-  auto ignore = record::FindIgnoreDuplicates(desc, value.ptr);
-  const record::NameSet* exempt = ignore ? &ignore.fn(ignore.part) : nullptr;
-  // One set of seen identities per list name, shared by merged fields; a
-  // record has a handful of lists, so a short list of them is enough.
-  std::vector<std::pair<std::string_view, std::unordered_set<std::string>>> seen;
-  for (const record::FlatField& f : record::GetFields(desc)) {
-    const TypeDesc& ft = f.field->Type();
-    if (ft.kind != TypeKind::List || Contains(exempt, f.field->name)) continue;
-    const void* list = f.Get(value.ptr);
-    const size_t n = ft.list_size(list);
-    if (n == 0) continue;
-    const std::string_view name = ListName(lists, f.field->name);
-    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name; });
-    if (it == seen.end()) it = seen.insert(seen.end(), {name, {}});
-    std::unordered_set<std::string>& ids = it->second;
-    ids.reserve(ids.size() + n);
-    for (size_t i = 0; i < n; ++i) {
-      ConstValueRef elem(&ft.Elem(), ft.list_at(const_cast<void*>(list), i));
-      if (!ids.insert(record::CallKey(elem)).second) {
-        r.AddOnError(path.Append({std::string(record::FieldName(*f.field, path.Tag)),
-                                  static_cast<int64_t>(i)}),
-                     Error("duplicate entry defined"));
-      }
-    }
-  }
-  return r;
+  if (value.type->kind != TypeKind::Record) return {};
+  const record::RecordDesc& desc = value.type->Record();
+  const std::vector<const FlatField*> lists = ListFields(desc);
+  return FindDups(desc, lists.data(), lists.size(), value.ptr,
+                  [&]() -> const ContextPath& { return path; });
 }
 
 }  // namespace sorrel::context

@@ -73,6 +73,63 @@ TEST(ValidateCustomTest, AWalkWithAnInterestFindsTheSame) {
   EXPECT_EQ(calls, records);
 }
 
+// The walk runs the checks it knows without going through their
+// functions; wrapped in a function it does not know, each finds the same.
+TEST(ValidateCustomTest, KnownChecksFindWhatTheirFunctionsFind) {
+  Root root;
+  root.Storage.Files = {MakeFile(""), MakeFile("/a"), MakeFile("/a")};
+  root.Storage.Files[1].User.ID = 1;
+  root.Storage.Files[1].User.Name = "core";
+  root.Storage.Devices = {"sdb", "sdb"};
+  Mirror m;
+  m.URL = "https://a";
+  m.Fallbacks = {Fetch{"gs://b"}, Fetch{"gs://c"}};
+  SchemeRules rules;
+  rules.AllowedScheme = "https";
+  const CheckFn with_rules = DefaultValidatorFor(rules);
+  struct Case {
+    const char* name;
+    CheckFn check;
+    Interest interest;
+  } cases[] = {{"own", DefaultValidator, ValidatesItself},
+               {"own, every kind", DefaultValidator, nullptr},
+               {"dups", ValidateDups, HoldsLists},
+               {"dups, every kind", ValidateDups, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckFn wrapped = [&c](record::ConstValueRef v, const ContextPath& p) { return c.check(v, p); };
+    const std::string known = ValidateWith(root, "json", c.check, c.interest).String();
+    EXPECT_NE(known, "");
+    EXPECT_EQ(known, ValidateWith(root, "json", wrapped, c.interest).String());
+  }
+  CheckFn wrapped = [&](record::ConstValueRef v, const ContextPath& p) { return with_rules(v, p); };
+  const std::string known = ValidateWith(m, "json", with_rules, ValidatesItself).String();
+  EXPECT_EQ(known, "error at $.fallbacks.0.url: invalid url scheme\n"
+                   "error at $.fallbacks.1.url: invalid url scheme\n");
+  EXPECT_EQ(known, ValidateWith(m, "json", wrapped, ValidatesItself).String());
+}
+
+// A record kind that holds a Storage without being a Root.
+struct Holder {
+  Storage Inner;
+  SORREL_RECORD(Holder);
+};
+SORREL_DESCRIBE(Holder, SORREL_FIELD(Inner, "inner", "inner"))
+
+// What one walk works out about a kind (nothing of its own to check, but
+// something below) holds for every later walk that meets the kind elsewhere.
+TEST(ValidateCustomTest, LaterWalksOfOtherKindsUseWhatEarlierOnesWorkedOut) {
+  Root root;
+  root.Storage.Files = {MakeFile("")};
+  const std::string first = ValidateWith(root, "json", DefaultValidator, ValidatesItself).String();
+  EXPECT_EQ(first, "error at $.storage.files.0.path: path not specified\n");
+  EXPECT_EQ(ValidateWith(root, "json", DefaultValidator, ValidatesItself).String(), first);
+  Holder h;
+  h.Inner.Files = {MakeFile("")};
+  EXPECT_EQ(ValidateWith(h, "json", DefaultValidator, ValidatesItself).String(),
+            "error at $.inner.files.0.path: path not specified\n");
+}
+
 TEST(ValidateCustomTest, HandsTheVersionRulesToEveryCheckThatTakesThem) {
   Mirror m;
   m.URL = "gs://a";
