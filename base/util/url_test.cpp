@@ -5,6 +5,8 @@
 #include "base/util/gzip.hpp"
 #include "base/util/gzip_testing.hpp"
 #include "encoding/base64/base64.hpp"
+#include "plinth/config/util/data_url.hpp"
+#include "plinth/config/util/url_check.hpp"
 
 namespace sorrel::base::util {
 namespace {
@@ -112,6 +114,63 @@ TEST(MakeDataURLTest, GzipMustSaveMoreThan25Characters) {
   }
   EXPECT_TRUE(seen25);
   EXPECT_TRUE(seen26);
+}
+
+// The output check spares a source the translator encoded (Resource's
+// SourceEncoded): that holds only while every URL these write passes it, as
+// the data URL of exactly the contents, whatever the contents and options.
+TEST(MakeDataURLTest, EveryFormPassesTheOutputCheck) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte.push_back(static_cast<char>(c));
+  std::string noise;  // incompressible: base64, however large
+  uint32_t x = 1;
+  for (int i = 0; i < (1 << 20); ++i) {
+    x = x * 1664525 + 1013904223;
+    noise.push_back(static_cast<char>(x >> 24));
+  }
+  const struct {
+    std::string name, contents;
+  } contents[] = {
+      {"empty", ""},
+      {"one byte", "a"},
+      {"NUL", std::string(1, '\0')},
+      {"text", "hello world\n"},
+      {"reserved and percent", "a/b?c#d%e+f=g&h:i;j,k %41 data:,x"},
+      {"every byte", every_byte},
+      {"binary", std::string(300, '\xff')},
+      {"repetitive", Repeat("net.core.somaxconn = 1024\n", 4000)},
+      {"huge incompressible", noise},
+  };
+  const struct {
+    std::string name;
+    std::optional<std::string> compression;
+    bool allow;
+  } options[] = {
+      {"compression allowed", std::nullopt, true},
+      {"compression off", std::nullopt, false},
+      {"empty compression", "", true},
+      {"given gzip", "gzip", true},
+  };
+  bool compressed = false;
+  for (const auto& c : contents) {
+    SCOPED_TRACE(c.name);
+    for (const auto& o : options) {
+      SCOPED_TRACE(o.name);
+      Result<DataURL> url = MakeDataURL(c.contents, o.compression, o.allow);
+      ASSERT_TRUE(url.ok());
+      EXPECT_EQ(plinth::util::validateURL(url->url), std::nullopt);
+      Result<plinth::util::DataURL> decoded = plinth::util::DecodeDataURL(url->url);
+      ASSERT_TRUE(decoded.ok());
+      const std::optional<std::string> data =
+          url->compressed ? testing::Gunzip(decoded->Data) : std::optional(decoded->Data);
+      EXPECT_EQ(data, c.contents);
+      compressed |= url->compressed;
+    }
+    const std::string percent = MakePercentDataURL(c.contents);
+    EXPECT_EQ(plinth::util::validateURL(percent), std::nullopt);
+    EXPECT_EQ(plinth::util::DecodeDataURL(percent)->Data, c.contents);
+  }
+  EXPECT_TRUE(compressed);
 }
 
 TEST(MakePercentDataURLTest, AlwaysPercentForm) {

@@ -37,11 +37,13 @@ struct Description : v0_5_exp::Translation<Config, out::Config> {
                                     const TranslateOptions& options, Frame& f) {
     thread_local v0_5_exp::internal::Kept kept;
     auto tr = kept.Get(options, v0_5_exp::internal::Plain);
+    to.SourceEncoded = false;  // until the contents are encoded below
     Prefixed(*tr, f, "verification", from.Verification, to.Verification);
     MergeP(*tr, f, "source", from.Source, to.Source);
     MergeP(*tr, f, "compression", from.Compression, to.Compression);
     if (from.Inline) {
       to.Source = util::MakePercentDataURL(*from.Inline);
+      to.SourceEncoded = true;
       f.Add({"inline"}, {"source"});
     }
   }

@@ -15,14 +15,15 @@ namespace sorrel::base::v0_5_exp {
 namespace internal {
 
 bool EmbedContents(std::string_view bytes, const char* key, std::optional<std::string>& source,
-                   std::optional<std::string>& compression, const TranslateOptions& options,
-                   Frame& f) {
+                   std::optional<std::string>& compression, bool& encoded,
+                   const TranslateOptions& options, Frame& f) {
   Result<util::DataURL> url = util::MakeDataURL(bytes, compression, !options.NoResourceAutoCompression);
   if (!url) {
     f.report.AddOnError(context::ContextPath("yaml", {key}), url.error());
     return false;
   }
   source = std::move(url->url);
+  encoded = true;
   f.Add({key}, {"source"});
   if (url->compressed) {
     compression = "gzip";

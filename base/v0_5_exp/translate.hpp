@@ -84,11 +84,11 @@ struct Kinds {
 };
 
 // The contents `bytes` of the source place `key` ("inline" or "local") as a
-// data URL in `source`, compressed when that pays and is allowed; false
-// when the compressor failed.
+// data URL in `source`, compressed when that pays and is allowed, with
+// `encoded` set; false when the compressor failed.
 bool EmbedContents(std::string_view bytes, const char* key, std::optional<std::string>& source,
-                   std::optional<std::string>& compression, const TranslateOptions& options,
-                   Frame& f);
+                   std::optional<std::string>& compression, bool& encoded,
+                   const TranslateOptions& options, Frame& f);
 
 // The bytes of a `local` file, or the finding that stops its embedding.
 Result<std::string> ReadLocal(const std::string& local, const TranslateOptions& options);
@@ -102,6 +102,7 @@ void translateResource(const typename Kinds<V>::Contents& from,
                        Frame& f) {
   thread_local Kept kept;
   auto tr = kept.Get(options, Plain);
+  to.SourceEncoded = false;  // until the contents are encoded below
   Prefixed(*tr, f, "verification", from.Verification, to.Verification);
   MergeP2(*tr, f, "http_headers", from.HTTPHeaders, "httpHeaders", to.HTTPHeaders);
   MergeP(*tr, f, "source", from.Source, to.Source);
@@ -116,10 +117,14 @@ void translateResource(const typename Kinds<V>::Contents& from,
       f.report.AddOnError(context::ContextPath("yaml", {"local"}), bytes.error());
       return;
     }
-    if (!EmbedContents(*bytes, "local", to.Source, to.Compression, options, f)) return;
+    if (!EmbedContents(*bytes, "local", to.Source, to.Compression, to.SourceEncoded, options, f)) {
+      return;
+    }
   }
   // Validation allows only one of the two; were both there, inline would win.
-  if (from.Inline) EmbedContents(*from.Inline, "inline", to.Source, to.Compression, options, f);
+  if (from.Inline) {
+    EmbedContents(*from.Inline, "inline", to.Source, to.Compression, to.SourceEncoded, options, f);
+  }
 }
 
 // The translator of a file's contents: the version's own, else the

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/util/url.hpp"
+#include "context/validate/validate.hpp"
 #include "base/v0_5_exp/schema.hpp"
 #include "base/v0_5_exp/testing/versions.hpp"
 
@@ -116,10 +117,30 @@ TEST(BaseTranslate, InlineContentsAsDataURLs) {
                           c.contents + "}]}}")
         << c.resource;
     EXPECT_EQ(SourceOf(t, {"storage", "files", 0, "contents", "source"}), "$.storage.files.0.contents.inline");
+    EXPECT_TRUE(t.result.config.Storage.Files[0].Contents.SourceEncoded) << c.resource;
   }
   Translated gz = TranslateYAML("storage: {files: [{path: /f, contents: {inline: " + repetitive + "}}]}");
   EXPECT_EQ(SourceOf(gz, {"storage", "files", 0, "contents", "compression"}),
             "$.storage.files.0.contents.inline");
+}
+
+// Only the sources the translator encodes are spared the URL check; one
+// the user wrote is checked, also beside encoded ones in the same file.
+TEST(BaseTranslate, UserWrittenSourcesAreStillCheckedAsURLs) {
+  Translated t = TranslateYAML(
+      "storage: {files: [{path: /f, contents: {source: 'data:;base64,!!'},"
+      " append: [{inline: x}, {source: 'ftp://x'}]}]}");
+  ASSERT_EQ(t.report, "");
+  const auto& file = t.result.config.Storage.Files[0];
+  EXPECT_FALSE(file.Contents.SourceEncoded);
+  EXPECT_TRUE(file.Append[0].SourceEncoded);
+  EXPECT_FALSE(file.Append[1].SourceEncoded);
+  context::Report found = context::ValidateWith(
+      t.result.config, "json",
+      context::DefaultValidatorFor(plinth::v3_4_experimental::ValidationRules()));
+  EXPECT_EQ(found.String(),
+            "error at $.storage.files.0.append.1.source: invalid url scheme\n"
+            "error at $.storage.files.0.contents.source: illegal base64 data at input byte 0\n");
 }
 
 class LocalContents : public ::testing::Test {

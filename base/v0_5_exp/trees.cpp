@@ -116,6 +116,7 @@ void TreeWalkBase::FillFile(plinth::v3_4_experimental::File& file, size_t i) {
   const PathId at = table_.Index(files_, static_cast<int64_t>(i));
   const PathId contents = table_.ChildByKeyId(at, contents_);
   file.Contents.Source = std::move(url->url);
+  file.Contents.SourceEncoded = true;
   Record(table_.ChildByKeyId(contents, source_key_));
   if (url->compressed) {
     file.Contents.Compression = "gzip";

@@ -31,7 +31,7 @@ Report CaReference::Validate(const ContextPath& path, const util::Rules& rules) 
 }
 
 Report FileContents::Validate(const ContextPath& path, const util::Rules& rules) const {
-  return checks::validateFetched(path, Compression, Verification.Hash, Source, rules);
+  return checks::validateFetched(path, Compression, Verification.Hash, Source, rules, SourceEncoded);
 }
 
 Report Plinth::Validate(const ContextPath& path, const util::Rules& rules) const {

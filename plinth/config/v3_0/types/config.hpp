@@ -52,6 +52,7 @@ struct FileContents {
   std::optional<std::string> Compression;
   std::optional<std::string> Source;
   v3_0::Verification Verification;
+  bool SourceEncoded = false;  // as in Resource
 
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(FileContents);

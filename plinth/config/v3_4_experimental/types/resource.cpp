@@ -64,7 +64,8 @@ Report Verification::Validate(const ContextPath& path, const util::Rules& rules)
 
 Report validateFetched(const ContextPath& path, const std::optional<std::string>& compression,
                        const std::optional<std::string>& hash,
-                       const std::optional<std::string>& source, const util::Rules& rules) {
+                       const std::optional<std::string>& source, const util::Rules& rules,
+                       bool encoded) {
   Report r;
   if (compression && !compression->empty() && *compression != "gzip") {
     r.AddOnError(path.Append("compression"), Err(errors::ErrCompressionInvalid));
@@ -74,12 +75,16 @@ Report validateFetched(const ContextPath& path, const std::optional<std::string>
   if (hash && !source) {
     r.AddOnError(path.Append({"verification", "hash"}), Err(errors::ErrVerificationWithoutSource));
   }
-  if (Status s = util::validateURLNilOK(source, rules.URLs)) r.AddOnError(path.Append("source"), s);
+  // Decoding a data URL is the dearest check of a config, and one the
+  // translator wrote cannot fail it.
+  if (!encoded) {
+    if (Status s = util::validateURLNilOK(source, rules.URLs)) r.AddOnError(path.Append("source"), s);
+  }
   return r;
 }
 
 Report Resource::Validate(const ContextPath& path, const util::Rules& rules) const {
-  Report r = validateFetched(path, Compression, Verification.Hash, Source, rules);
+  Report r = validateFetched(path, Compression, Verification.Hash, Source, rules, SourceEncoded);
   if (!HTTPHeaders.empty()) {
     if (Status s = util::validateHTTPHeadersSource(Source)) {
       r.AddOnError(path.Append("httpHeaders"), s);

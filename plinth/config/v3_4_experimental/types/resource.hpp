@@ -51,16 +51,25 @@ struct Verification {
 SORREL_DESCRIBE(Verification, SORREL_JSON(Hash, "hash,omitempty"))
 
 // The checks of anything fetched from a URL at `path`: its compression, a
-// hash without source, the source URL by `rules`.
+// hash without source, the source URL by `rules` unless `encoded` (below).
 Report validateFetched(const ContextPath& path, const std::optional<std::string>& compression,
                        const std::optional<std::string>& hash,
-                       const std::optional<std::string>& source, const util::Rules& rules);
+                       const std::optional<std::string>& source, const util::Rules& rules,
+                       bool encoded);
 
 struct Resource {
   std::optional<std::string> Compression;
   v3_4_experimental::HTTPHeaders HTTPHeaders;
   std::optional<std::string> Source;
   v3_4_experimental::Verification Verification;
+  // Set by the translator where it wrote Source itself, as the data URL of
+  // contents it encoded: that URL always decodes (every form the encoder
+  // writes is checked in base/util/url_test.cpp), so its check as a URL is
+  // spared; a source the user wrote is checked as ever. Not a field of the
+  // description: never written, read or merged as one. Copying a whole
+  // resource copies it with its Source, and whatever writes Source alone
+  // writes into a fresh resource, where it is unset.
+  bool SourceEncoded = false;
 
   std::string Key() const { return Source.value_or(""); }
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
