@@ -1,42 +1,8 @@
 #include "record/record.hpp"
 
-#include <type_traits>
-#include <unordered_map>
-#include <utility>
-#include <vector>
-
 #include "support/panic.hpp"
 
 namespace sorrel::record {
-
-namespace internal {
-
-std::string_view KeyBeforeComma(std::string_view spec) { return spec.substr(0, spec.find(',')); }
-
-std::string_view ShortName(std::string_view written) {
-  // A record written once for several versions is a template; its kind is
-  // named without the arguments ("Storage<Records>" is a Storage), which
-  // may hold "::" of their own.
-  if (auto open = written.find('<'); open != std::string_view::npos) written = written.substr(0, open);
-  if (auto pos = written.rfind("::"); pos != std::string_view::npos)
-    written = written.substr(pos + 2);
-  while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
-  while (!written.empty() && written.back() == ' ') written.remove_suffix(1);
-  return written;
-}
-
-uint8_t FlagsOfJSONSpec(std::string_view spec) {
-  uint8_t flags = 0;
-  size_t comma = spec.find(',');
-  while (comma != std::string_view::npos) {
-    spec = spec.substr(comma + 1);
-    comma = spec.find(',');
-    if (spec.substr(0, comma) == "omitempty") flags |= kOmitEmpty;
-  }
-  return flags;
-}
-
-}  // namespace internal
 
 void PanicMissingRules(std::string_view record) {
   Panic(std::string(record) +
@@ -44,107 +10,23 @@ void PanicMissingRules(std::string_view record) {
         "report");
 }
 
-void* FlatField::Get(void* record) const {
-  for (const FieldDesc* e : via) record = e->Get(record);
-  return field->Get(record);
-}
-
 namespace {
-
-void Flatten(const RecordDesc& desc, std::vector<const FieldDesc*>& via,
-             std::vector<FlatField>& out) {
-  for (const FieldDesc& f : desc.fields) {
-    if (f.embedded()) {
-      // Only embedded records contribute fields; an embedded optional would
-      // contribute none, and the schemas have no such thing.
-      if (f.Type().kind != TypeKind::Record) continue;
-      via.push_back(&f);
-      Flatten(f.Type().Record(), via, out);
-      via.pop_back();
-    } else {
-      out.push_back(FlatField{&f, via});
-    }
-  }
-}
-
-// Where a record finds a capability: the function, and the embedded fields
-// leading to the record part that defines it.
-template <typename Fn>
-struct Chain {
-  Fn fn = nullptr;
-  std::vector<const FieldDesc*> via;
-};
-
-// Breadth-first search for a capability through embedded records: the
-// record's own, else the only embedded record at the shallowest depth that
-// has it. Two at the same depth cancel each other out.
-template <typename Fn>
-Chain<Fn> Resolve(const RecordDesc& desc, Fn RecordDesc::*member) {
-  using Step = std::pair<const RecordDesc*, std::vector<const FieldDesc*>>;
-  std::vector<Step> level{{&desc, {}}};
-  while (!level.empty()) {
-    std::vector<Step> next;
-    Chain<Fn> found;
-    int count = 0;
-    for (const auto& [d, via] : level) {
-      for (const FieldDesc& f : d->fields) {
-        if (!f.embedded() || f.Type().kind != TypeKind::Record) continue;
-        const RecordDesc& sub = f.Type().Record();
-        std::vector<const FieldDesc*> path = via;
-        path.push_back(&f);
-        if (sub.*member) {
-          found = Chain<Fn>{sub.*member, path};
-          ++count;
-        }
-        next.emplace_back(&sub, std::move(path));
-      }
-    }
-    if (count == 1) return found;
-    if (count > 1) return {};
-    level = std::move(next);
-  }
-  return {};
-}
-
-// The search runs once per record kind and capability: the walks ask for
-// every value they visit. Descriptions live for the whole run, so their
-// addresses are stable keys; each thread keeps its own answers.
-template <typename Fn>
-const Chain<Fn>& ChainOf(const RecordDesc& desc, Fn RecordDesc::*member,
-                         std::unordered_map<const RecordDesc*, Chain<Fn>>& cache) {
-  auto [it, fresh] = cache.try_emplace(&desc);
-  if (fresh) it->second = Resolve(desc, member);
-  return it->second;
-}
 
 template <typename Fn>
 Found<Fn> FindCapability(const RecordDesc& desc, const void* record, Fn RecordDesc::*member,
-                         std::unordered_map<const RecordDesc*, Chain<Fn>>& cache) {
+                         const Chain<Fn> RecordDesc::*chain) {
   if (desc.*member) return Found<Fn>{desc.*member, record};
-  const Chain<Fn>& chain = ChainOf(desc, member, cache);
-  if (!chain.fn) return {};
+  const Chain<Fn>& c = desc.*chain;
+  if (!c.fn) return {};
   const void* part = record;
-  for (const FieldDesc* f : chain.via) part = f->Get(part);
-  return Found<Fn>{chain.fn, part};
-}
-
-template <auto Member>
-auto& CacheOf() {
-  using Fn = std::remove_reference_t<decltype(std::declval<RecordDesc>().*Member)>;
-  thread_local std::unordered_map<const RecordDesc*, Chain<Fn>> cache;
-  return cache;
+  for (size_t i = 0; i < c.depth; ++i) part = c.via[i]->Get(part);
+  return Found<Fn>{c.fn, part};
 }
 
 }  // namespace
 
-void RecordDesc::Seal() {
-  flat_.clear();
-  std::vector<const FieldDesc*> via;
-  Flatten(*this, via, flat_);
-}
-
 int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {
-  const auto& flat = Flat();
+  const auto flat = Flat();
   // A field with no key for the tag cannot be reached by any key, the empty
   // one included.
   if (key.empty() && !tag.empty()) return -1;
@@ -158,20 +40,18 @@ int RecordDesc::FindFlat(std::string_view tag, std::string_view key) const {
 }
 
 Found<ValidateFn> FindValidate(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::validate, CacheOf<&RecordDesc::validate>());
+  return FindCapability(desc, record, &RecordDesc::validate, &RecordDesc::validate_chain);
 }
-bool CanValidate(const RecordDesc& desc) {
-  return desc.validate ||
-         ChainOf(desc, &RecordDesc::validate, CacheOf<&RecordDesc::validate>()).fn != nullptr;
-}
+bool CanValidate(const RecordDesc& desc) { return desc.validate || desc.validate_chain.fn; }
 Found<KeyFn> FindKey(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::key, CacheOf<&RecordDesc::key>());
+  return FindCapability(desc, record, &RecordDesc::key, &RecordDesc::key_chain);
 }
 Found<NameSetFn> FindIgnoreDuplicates(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::ignore_duplicates, CacheOf<&RecordDesc::ignore_duplicates>());
+  return FindCapability(desc, record, &RecordDesc::ignore_duplicates,
+                        &RecordDesc::ignore_duplicates_chain);
 }
 Found<NameMapFn> FindMergedKeys(const RecordDesc& desc, const void* record) {
-  return FindCapability(desc, record, &RecordDesc::merged_keys, CacheOf<&RecordDesc::merged_keys>());
+  return FindCapability(desc, record, &RecordDesc::merged_keys, &RecordDesc::merged_keys_chain);
 }
 
 FieldKey FieldKeyOf(std::string_view tag) {
@@ -186,7 +66,7 @@ std::string_view FieldName(const FieldDesc& field, std::string_view tag) {
   return key ? field.*key : std::string_view();
 }
 
-const std::vector<FlatField>& GetFields(const RecordDesc& desc) { return desc.Flat(); }
+std::span<const FlatField> GetFields(const RecordDesc& desc) { return desc.Flat(); }
 
 std::string CallKey(ConstValueRef element) {
   const TypeDesc& t = *element.type;

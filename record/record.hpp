@@ -51,9 +51,12 @@
 // needs the C++ type.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -136,6 +139,21 @@ enum FieldFlags : uint8_t {
   kAutoSkip = 4,   // the generic translator neither copies nor pairs the field
 };
 
+// The name of a value kind ("[]*string"): a text that lives as long as the
+// program, readable as a string_view and joined into messages like a string.
+struct TypeName : std::string_view {
+  using std::string_view::string_view;
+  constexpr TypeName(std::string_view s) : std::string_view(s) {}  // NOLINT: implicit by design
+
+  operator std::string() const { return std::string(view()); }  // NOLINT: implicit by design
+  constexpr std::string_view view() const { return *this; }
+
+  friend std::string operator+(std::string a, TypeName b) { return a.append(b.view()); }
+  friend std::string operator+(const char* a, TypeName b) { return std::string(a).append(b.view()); }
+  friend std::string operator+(TypeName a, const std::string& b) { return std::string(a.view()) + b; }
+  friend std::string operator+(TypeName a, const char* b) { return std::string(a.view()) + b; }
+};
+
 struct FieldDesc {
   std::string_view name;      // declared name, e.g. "SSHAuthorizedKeys"
   std::string_view yaml_key;  // "" when the field has no YAML key
@@ -143,28 +161,51 @@ struct FieldDesc {
   uint8_t flags = 0;
   const TypeDesc* (*type)() = nullptr;  // a function, so that descriptions may refer ahead
   void* (*get)(void* record) = nullptr;
+  // The embedded record's description, for kEmbedded fields: read while
+  // the embedding record's description is computed by the compiler.
+  const RecordDesc* embeds = nullptr;
 
-  bool embedded() const { return flags & kEmbedded; }
-  bool omit_empty() const { return flags & kOmitEmpty; }
-  bool auto_skip() const { return flags & kAutoSkip; }
+  constexpr bool embedded() const { return flags & kEmbedded; }
+  constexpr bool omit_empty() const { return flags & kOmitEmpty; }
+  constexpr bool auto_skip() const { return flags & kAutoSkip; }
   const TypeDesc& Type() const { return *type(); }
   void* Get(void* record) const { return get(record); }
   const void* Get(const void* record) const { return get(const_cast<void*>(record)); }
 };
 
+// How deep embedded records may nest (a variant's root embeds another
+// variant's, which embeds a base config, ...); deeper fails the build.
+inline constexpr size_t kMaxEmbedding = 6;
+
 // One field of the flattened field list: the field and the embedded records
 // that lead to it from the record the list belongs to.
 struct FlatField {
   const FieldDesc* field = nullptr;
-  std::vector<const FieldDesc*> via;  // embedded fields, outermost first
+  std::array<const FieldDesc*, kMaxEmbedding> via{};  // embedded fields, outermost first
+  uint8_t depth = 0;                                  // how many of `via` are used
 
-  void* Get(void* record) const;
+  void* Get(void* record) const {
+    for (size_t i = 0; i < depth; ++i) record = via[i]->Get(record);
+    return field->Get(record);
+  }
   const void* Get(const void* record) const { return Get(const_cast<void*>(record)); }
 };
 
+// Where a record finds a capability it does not define itself: the
+// operation and the embedded fields leading to the part that defines it.
+template <typename Fn>
+struct Chain {
+  Fn fn = nullptr;
+  std::array<const FieldDesc*, kMaxEmbedding> via{};
+  uint8_t depth = 0;
+};
+
+// A description is a constant the compiler computes (see SORREL_DESCRIBE):
+// nothing is built, allocated or looked up when a run first meets a kind,
+// and every thread reads the same objects without locking.
 struct RecordDesc {
   std::string_view name;  // the short kind name, e.g. "Storage"
-  std::vector<FieldDesc> fields;
+  std::span<const FieldDesc> fields;
   const std::type_info* type = nullptr;  // the C++ type, namespace included
 
   // Capabilities the record defines itself (or inherits from its only
@@ -176,31 +217,24 @@ struct RecordDesc {
   NameSetFn ignore_duplicates = nullptr;
   NameMapFn merged_keys = nullptr;
 
-  RecordDesc() = default;
-  // Moved, never copied: the flattened list points into `fields`, whose
-  // elements a move keeps where they are and a copy would not.
-  RecordDesc(RecordDesc&&) = default;
-  RecordDesc& operator=(RecordDesc&&) = default;
-  RecordDesc(const RecordDesc&) = delete;
-  RecordDesc& operator=(const RecordDesc&) = delete;
-
   // The flattened field list (embedded records replaced by their fields).
-  const std::vector<FlatField>& Flat() const { return flat_; }
+  constexpr std::span<const FlatField> Flat() const { return flat; }
   // The index in Flat() of the field whose key for `tag` is `key`, or -1
   // (always for the empty key: a field without a key is never named).
   int FindFlat(std::string_view tag, std::string_view key) const;
 
-  // Computes Flat() once the fields are in place: descriptions are shared
-  // by every thread, so nothing in them may change after construction.
-  void Seal();
-
- private:
-  std::vector<FlatField> flat_;
+  // Filled in with the rest by MakeRecord.
+  std::span<const FlatField> flat;
+  // The capabilities found through embedded records.
+  Chain<ValidateFn> validate_chain;
+  Chain<KeyFn> key_chain;
+  Chain<NameSetFn> ignore_duplicates_chain;
+  Chain<NameMapFn> merged_keys_chain;
 };
 
 struct TypeDesc {
   TypeKind kind;
-  std::string name;  // "bool", "int64", "string", a named kind's or record's name, "*T", "[]T"
+  TypeName name;  // "bool", "int64", "string", a named kind's or record's name, "*T", "[]T"
 
   const TypeDesc* (*elem)() = nullptr;      // Optional, List
   const RecordDesc& (*record)() = nullptr;  // Record
@@ -294,8 +328,94 @@ struct CapabilityNames {
 template <typename T>
 struct CapabilityProbe : T, CapabilityNames {};
 
+// The short kind name: the last part of a qualified name, without spaces.
+constexpr std::string_view ShortName(std::string_view written) {
+  // A record written once for several versions is a template; its kind is
+  // named without the arguments ("Storage<Records>" is a Storage), which
+  // may hold "::" of their own.
+  if (auto open = written.find('<'); open != std::string_view::npos) written = written.substr(0, open);
+  if (auto pos = written.rfind("::"); pos != std::string_view::npos) written = written.substr(pos + 2);
+  while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
+  while (!written.empty() && written.back() == ' ') written.remove_suffix(1);
+  return written;
+}
+
+constexpr std::string_view KeyBeforeComma(std::string_view spec) {
+  return spec.substr(0, spec.find(','));
+}
+
+constexpr uint8_t FlagsOfJSONSpec(std::string_view spec) {
+  uint8_t flags = 0;
+  size_t comma = spec.find(',');
+  while (comma != std::string_view::npos) {
+    spec = spec.substr(comma + 1);
+    comma = spec.find(',');
+    if (spec.substr(0, comma) == "omitempty") flags |= kOmitEmpty;
+  }
+  return flags;
+}
+
+// What SORREL_DESCRIBE writes: the kind name and the fields as declared.
+template <size_t N>
+struct Written {
+  std::string_view name;
+  std::array<FieldDesc, N> fields;
+};
+template <typename... F>
+constexpr Written<sizeof...(F)> Write(std::string_view name, F... fields) {
+  return {ShortName(name), {fields...}};
+}
+
+// The description of record kind T, computed by the compiler from what
+// SORREL_DESCRIBE wrote (defined below).
 template <typename T>
-TypeDesc MakeTypeDesc() {
+struct Description;
+
+// Two names joined into one constant ("[]" and "Disk").
+template <const std::string_view& A, const std::string_view& B>
+struct Joined {
+  static constexpr std::array<char, A.size() + B.size()> chars = [] {
+    std::array<char, A.size() + B.size()> c{};
+    for (size_t i = 0; i < A.size(); ++i) c[i] = A[i];
+    for (size_t i = 0; i < B.size(); ++i) c[A.size() + i] = B[i];
+    return c;
+  }();
+  static constexpr std::string_view value{chars.data(), chars.size()};
+};
+inline constexpr std::string_view kOptionalPrefix = "*";
+inline constexpr std::string_view kListPrefix = "[]";
+
+template <typename T>
+constexpr std::string_view KindNameOf();
+template <typename T>
+struct KindName {
+  static constexpr std::string_view value = KindNameOf<T>();
+};
+template <typename T>
+constexpr std::string_view KindNameOf() {
+  if constexpr (std::is_same_v<T, bool>) {
+    return "bool";
+  } else if constexpr (std::is_same_v<T, int64_t>) {
+    return "int64";
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return "string";
+  } else if constexpr (IsNamed<T>::value) {
+    return IsNamed<T>::tag::kName;
+  } else if constexpr (IsOptional<T>::value) {
+    return Joined<kOptionalPrefix, KindName<typename IsOptional<T>::elem>::value>::value;
+  } else if constexpr (IsList<T>::value) {
+    return Joined<kListPrefix, KindName<typename IsList<T>::elem>::value>::value;
+  } else if constexpr (std::is_same_v<T, StringMap>) {
+    return "map[string]string";
+  } else if constexpr (DescribedHere<T>) {
+    return Description<T>::written.name;
+  } else {
+    return {};
+  }
+}
+
+template <typename T>
+constexpr TypeDesc MakeTypeDesc() {
   TypeDesc d{};
   d.assign = [](void* dst, const void* src) {
     *static_cast<T*>(dst) = *static_cast<const T*>(src);
@@ -308,18 +428,14 @@ TypeDesc MakeTypeDesc() {
   d.destroy = [](void* p) { delete static_cast<T*>(p); };
   if constexpr (std::is_same_v<T, bool>) {
     d.kind = TypeKind::Bool;
-    d.name = "bool";
   } else if constexpr (std::is_same_v<T, int64_t>) {
     d.kind = TypeKind::Int;
-    d.name = "int64";
   } else if constexpr (std::is_same_v<T, std::string>) {
     d.kind = TypeKind::String;
-    d.name = "string";
     d.str = [](void* p) { return static_cast<std::string*>(p); };
   } else if constexpr (IsNamed<T>::value) {
     using Tag = typename IsNamed<T>::tag;
     d.kind = TypeKind::String;
-    d.name = std::string(Tag::kName);
     d.str = [](void* p) -> std::string* { return static_cast<T*>(p); };
     if constexpr (!requires { &CapabilityProbe<Tag>::Validate; }) {
       static_assert(
@@ -339,7 +455,6 @@ TypeDesc MakeTypeDesc() {
     using E = typename IsOptional<T>::elem;
     d.kind = TypeKind::Optional;
     d.elem = &TypeOf<E>;
-    d.name = "*" + TypeOf<E>()->name;
     d.opt_has = [](const void* p) { return static_cast<const T*>(p)->has_value(); };
     d.opt_get = [](void* p) -> void* { return &**static_cast<T*>(p); };
     d.opt_emplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
@@ -348,7 +463,6 @@ TypeDesc MakeTypeDesc() {
     using E = typename IsList<T>::elem;
     d.kind = TypeKind::List;
     d.elem = &TypeOf<E>;
-    d.name = "[]" + TypeOf<E>()->name;
     d.list_size = [](const void* p) { return static_cast<const T*>(p)->size(); };
     d.list_at = [](void* p, size_t i) -> void* { return &(*static_cast<T*>(p))[i]; };
     d.list_resize = [](void* p, size_t n) { static_cast<T*>(p)->resize(n); };
@@ -356,19 +470,21 @@ TypeDesc MakeTypeDesc() {
     d.list_set_present = [](void* p, bool v) { static_cast<T*>(p)->set_present(v); };
   } else if constexpr (std::is_same_v<T, StringMap>) {
     d.kind = TypeKind::Map;
-    d.name = "map[string]string";
   } else if constexpr (Described<T>) {
     static_assert(DescribedHere<T>,
                   "a record kind needs a description of its own: SORREL_RECORD in its body and "
                   "SORREL_DESCRIBE after it (it would otherwise use its base's)");
     d.kind = TypeKind::Record;
     d.record = &T::Describe;
-    d.name = std::string(T::Describe().name);
   } else {
     static_assert(sizeof(T) == 0, "not a record field kind");
   }
+  d.name = KindName<T>::value;
   return d;
 }
+
+template <typename T>
+inline constexpr TypeDesc kTypeDesc = MakeTypeDesc<T>();
 
 // Member-pointer traits for Field<&T::member>.
 template <typename M>
@@ -463,18 +579,13 @@ SORREL_INTERNAL_CAPABILITY(MergedKeys, const NameMap& (T::*)() const,
                            "MergedKeys is const record::NameMap& MergedKeys() const")
 #undef SORREL_INTERNAL_CAPABILITY
 
-// The short kind name: the last part of a qualified name, without spaces.
-std::string_view ShortName(std::string_view written);
-
-std::string_view KeyBeforeComma(std::string_view spec);
-uint8_t FlagsOfJSONSpec(std::string_view spec);
-
 }  // namespace internal
 
+// A constant: the first use of a kind costs nothing, and every thread reads
+// the same object.
 template <typename T>
 const TypeDesc* TypeOf() {
-  static const TypeDesc desc = internal::MakeTypeDesc<T>();
-  return &desc;
+  return &internal::kTypeDesc<T>;
 }
 
 template <typename T>
@@ -492,8 +603,8 @@ ConstValueRef Ref(const T& value) {
 // A field of the record itself. `json` may carry options after a comma
 // ("omitempty"); `flags` adds kAutoSkip and the like.
 template <typename Self, auto Member>
-FieldDesc Field(std::string_view name, std::string_view yaml, std::string_view json,
-                uint8_t flags = 0) {
+constexpr FieldDesc Field(std::string_view name, std::string_view yaml, std::string_view json,
+                          uint8_t flags = 0) {
   using Traits = internal::MemberTraits<decltype(Member)>;
   using C = typename Traits::Class;
   using V = typename Traits::Value;
@@ -506,34 +617,126 @@ FieldDesc Field(std::string_view name, std::string_view yaml, std::string_view j
                    internal::KeyBeforeComma(json),
                    static_cast<uint8_t>(flags | internal::FlagsOfJSONSpec(json)),
                    &TypeOf<V>,
-                   [](void* r) -> void* { return &(static_cast<C*>(r)->*Member); }};
+                   [](void* r) -> void* { return &(static_cast<C*>(r)->*Member); },
+                   nullptr};
 }
 
 // An embedded record: a base class of `Self`.
 template <typename Self, typename Base>
-FieldDesc Embed(std::string_view name) {
+constexpr FieldDesc Embed(std::string_view name) {
   static_assert(std::is_base_of_v<Base, Self>, "an embedded record is a base class");
+  static_assert(internal::DescribedHere<Base>,
+                "a record kind needs a description of its own: SORREL_RECORD in its body and "
+                "SORREL_DESCRIBE after it (it would otherwise use its base's)");
   // A qualified type name (other::Config) is declared under its last part.
-  name = internal::ShortName(name);
-  return FieldDesc{name, "", "", kEmbedded, &TypeOf<Base>, [](void* r) -> void* {
-                     return static_cast<Base*>(static_cast<Self*>(r));
-                   }};
+  return FieldDesc{internal::ShortName(name),
+                   "",
+                   "",
+                   kEmbedded,
+                   &TypeOf<Base>,
+                   [](void* r) -> void* { return static_cast<Base*>(static_cast<Self*>(r)); },
+                   &internal::Description<Base>::desc};
 }
 
 // Null rules handed to a record whose checks need them: a defect of the
 // caller, which must walk that schema with its version's rules.
 [[noreturn]] void PanicMissingRules(std::string_view record);
 
-template <typename T>
-RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
-  static_assert(internal::DescribedHere<T>, "SORREL_RECORD is missing from the record's body");
-  RecordDesc d;
-  d.name = internal::ShortName(name);
-  d.fields = std::move(fields);
+namespace internal {
+
+// The compiler stops at a throw it evaluates: these name the limit passed.
+struct EmbeddingTooDeep {};
+struct TooManyEmbeddedRecords {};
+
+constexpr size_t CountFlat(std::span<const FieldDesc> fields) {
+  size_t n = 0;
+  for (const FieldDesc& f : fields) {
+    if (!f.embedded()) {
+      ++n;
+    } else if (f.embeds) {
+      n += f.embeds->Flat().size();
+    }
+  }
+  return n;
+}
+
+// Embedded records replaced by their (already flattened) fields, in place.
+template <size_t M, size_t N>
+constexpr std::array<FlatField, M> FlattenFields(const std::array<FieldDesc, N>& fields) {
+  std::array<FlatField, M> out{};
+  size_t k = 0;
+  for (const FieldDesc& f : fields) {
+    if (!f.embedded()) {
+      out[k++].field = &f;
+      continue;
+    }
+    if (!f.embeds) continue;
+    for (const FlatField& sub : f.embeds->Flat()) {
+      if (sub.depth + 1u > kMaxEmbedding) throw EmbeddingTooDeep{};
+      FlatField& to = out[k++];
+      to.field = sub.field;
+      to.via[0] = &f;
+      for (size_t i = 0; i < sub.depth; ++i) to.via[i + 1] = sub.via[i];
+      to.depth = static_cast<uint8_t>(sub.depth + 1);
+    }
+  }
+  return out;
+}
+
+// Breadth-first search for a capability through embedded records: the only
+// embedded record at the shallowest depth that has it (the record's own is
+// taken before this is asked). Two at the same depth cancel each other out.
+template <typename Fn>
+constexpr Chain<Fn> ResolveChain(std::span<const FieldDesc> fields, Fn RecordDesc::*member) {
+  struct Step {
+    std::span<const FieldDesc> fields;
+    std::array<const FieldDesc*, kMaxEmbedding> via{};
+    uint8_t depth = 0;
+  };
+  std::array<Step, 32> level{};
+  std::array<Step, 32> next{};
+  level[0].fields = fields;
+  size_t levels = 1;
+  while (levels != 0) {
+    size_t nexts = 0;
+    Chain<Fn> found;
+    int count = 0;
+    for (size_t i = 0; i < levels; ++i) {
+      for (const FieldDesc& f : level[i].fields) {
+        if (!f.embedded() || !f.embeds) continue;
+        if (level[i].depth == kMaxEmbedding) throw EmbeddingTooDeep{};
+        if (nexts == next.size()) throw TooManyEmbeddedRecords{};
+        Step& step = next[nexts++];
+        step = level[i];
+        step.fields = f.embeds->fields;
+        step.via[step.depth++] = &f;
+        if (f.embeds->*member) {
+          found.fn = f.embeds->*member;
+          found.via = step.via;
+          found.depth = step.depth;
+          ++count;
+        }
+      }
+    }
+    if (count == 1) return found;
+    if (count > 1) return {};
+    level = next;
+    levels = nexts;
+  }
+  return {};
+}
+
+template <typename T, size_t N, size_t M>
+constexpr RecordDesc MakeRecord(const Written<N>& written, const std::array<FlatField, M>& flat) {
+  static_assert(DescribedHere<T>, "SORREL_RECORD is missing from the record's body");
+  RecordDesc d{};
+  d.name = written.name;
+  d.fields = written.fields;
+  d.flat = flat;
   d.type = &typeid(T);
-  if constexpr (internal::OwnValidate<T>()) {
-    using M = decltype(&T::Validate);
-    if constexpr (std::is_same_v<M, context::Report (T::*)(const context::ContextPath&) const>) {
+  if constexpr (OwnValidate<T>()) {
+    using M_ = decltype(&T::Validate);
+    if constexpr (std::is_same_v<M_, context::Report (T::*)(const context::ContextPath&) const>) {
       d.validate = [](const void* v, const context::ContextPath& p,
                       const Rules*) -> context::Report {
         return static_cast<const T*>(v)->Validate(p);
@@ -542,29 +745,50 @@ RecordDesc MakeRecord(std::string_view name, std::vector<FieldDesc> fields) {
       d.validate_takes_rules = true;
       d.validate = [](const void* v, const context::ContextPath& p,
                       const Rules* rules) -> context::Report {
-        using R = std::remove_cvref_t<typename internal::SecondArg<M>::type>;
+        using R = std::remove_cvref_t<typename SecondArg<M_>::type>;
         const R* own = dynamic_cast<const R*>(rules);
         if (!own) PanicMissingRules(T::Describe().name);
         return static_cast<const T*>(v)->Validate(p, *own);
       };
     }
   }
-  if constexpr (internal::OwnKey<T>()) {
+  if constexpr (OwnKey<T>()) {
     d.key = [](const void* v) -> std::string { return static_cast<const T*>(v)->Key(); };
   }
-  if constexpr (internal::OwnIgnoreDuplicates<T>()) {
+  if constexpr (OwnIgnoreDuplicates<T>()) {
     d.ignore_duplicates = [](const void* v) -> const NameSet& {
       return static_cast<const T*>(v)->IgnoreDuplicates();
     };
   }
-  if constexpr (internal::OwnMergedKeys<T>()) {
+  if constexpr (OwnMergedKeys<T>()) {
     d.merged_keys = [](const void* v) -> const NameMap& {
       return static_cast<const T*>(v)->MergedKeys();
     };
   }
-  d.Seal();
+  d.validate_chain = ResolveChain(d.fields, &RecordDesc::validate);
+  d.key_chain = ResolveChain(d.fields, &RecordDesc::key);
+  d.ignore_duplicates_chain = ResolveChain(d.fields, &RecordDesc::ignore_duplicates);
+  d.merged_keys_chain = ResolveChain(d.fields, &RecordDesc::merged_keys);
   return d;
 }
+
+template <typename T>
+struct Description {
+  static constexpr auto written = T::SorrelWritten();
+  static constexpr std::array<FlatField, CountFlat(written.fields)> flat =
+      FlattenFields<CountFlat(written.fields)>(written.fields);
+  static constexpr RecordDesc desc = MakeRecord<T>(written, flat);
+};
+
+// Describe() itself: a function template, so that the description is
+// computed where the whole translation unit has been read, every field's
+// kind described by then.
+template <typename T>
+const RecordDesc& DescOf() {
+  return Description<T>::desc;
+}
+
+}  // namespace internal
 
 // ---------------------------------------------------------------------------
 // Capabilities, found on the record itself or, failing that, on exactly one
@@ -597,7 +821,7 @@ using FieldKey = std::string_view FieldDesc::*;
 FieldKey FieldKeyOf(std::string_view tag);
 
 // The flattened field list of a record kind.
-const std::vector<FlatField>& GetFields(const RecordDesc& desc);
+std::span<const FlatField> GetFields(const RecordDesc& desc);
 
 // The identity of a list element: the text itself, or the record's Key().
 // Any other element kind is a schema defect and panics.
@@ -619,18 +843,21 @@ bool IsZeroForOmission(ConstValueRef value);
 // Description macros. Inside SORREL_DESCRIBE the record type is `Self`.
 
 // SORREL_RECORD(Type), in the record's body: declares its description.
-#define SORREL_RECORD(T)      \
-  using SorrelRecordSelf = T; \
-  static const ::sorrel::record::RecordDesc& Describe()
+#define SORREL_RECORD(T)                                         \
+  using SorrelRecordSelf = T;                                    \
+  static const ::sorrel::record::RecordDesc& Describe() {        \
+    return ::sorrel::record::internal::DescOf<SorrelRecordSelf>(); \
+  }                                                              \
+  static constexpr auto SorrelWritten()
 
-// SORREL_DESCRIBE(Type, fields...): defines Type::Describe(), with the short
-// kind name spelled as the type without its qualification.
-#define SORREL_DESCRIBE(T, ...)                                \
-  inline const ::sorrel::record::RecordDesc& T::Describe() {   \
-    using Self = T;                                            \
-    static const ::sorrel::record::RecordDesc desc =           \
-        ::sorrel::record::MakeRecord<Self>(#T, {__VA_ARGS__}); \
-    return desc;                                               \
+// SORREL_DESCRIBE(Type, fields...): what Type::Describe() describes, with
+// the short kind name spelled as the type without its qualification. The
+// compiler works the description out from it (flattened fields and
+// capabilities included), so a description is a constant.
+#define SORREL_DESCRIBE(T, ...)                                                  \
+  constexpr auto T::SorrelWritten() {                                            \
+    using Self = T;                                                              \
+    return ::sorrel::record::internal::Write(#T __VA_OPT__(, ) __VA_ARGS__);     \
   }
 
 // A field of a Plinth (output) record: JSON key with options.

@@ -1,6 +1,6 @@
 #include "translate/translate.hpp"
 
-#include <unordered_map>
+#include <deque>
 
 #include "support/panic.hpp"
 
@@ -33,7 +33,8 @@ struct Translator::Plan {
     const FieldDesc* source;
     // From the output record down to the paired field: the top-level field
     // first, then the embedded records it is reached through.
-    std::vector<const FieldDesc*> chain;
+    std::array<const FieldDesc*, record::kMaxEmbedding + 1> chain;
+    uint8_t chain_length;
     bool source_embedded;
     bool output_embedded;  // the paired output field is itself an embedded record
     std::string_view source_key;
@@ -83,19 +84,27 @@ namespace {
 
 // The output field of a declared name: a field of the record itself first,
 // then one reached through its embedded records, in declaration order.
-bool FindOutputField(const record::RecordDesc& desc, std::string_view name,
-                     std::vector<const FieldDesc*>& chain) {
+// `hint` is where the field is expected: records translated into one
+// another mostly declare their fields in the same order, so the search by
+// name is rarely needed. Names are unique among a record's own fields.
+bool FindOutputField(const record::RecordDesc& desc, std::string_view name, size_t hint,
+                     const FieldDesc** chain, uint8_t& length) {
+  if (length > record::kMaxEmbedding) return false;
+  if (hint < desc.fields.size() && desc.fields[hint].name == name) {
+    chain[length++] = &desc.fields[hint];
+    return true;
+  }
   for (const FieldDesc& f : desc.fields) {
     if (f.name == name) {
-      chain.push_back(&f);
+      chain[length++] = &f;
       return true;
     }
   }
   for (const FieldDesc& f : desc.fields) {
-    if (!f.embedded() || f.Type().kind != TypeKind::Record) continue;
-    chain.push_back(&f);
-    if (FindOutputField(f.Type().Record(), name, chain)) return true;
-    chain.pop_back();
+    if (!f.embedded() || !f.embeds) continue;
+    chain[length++] = &f;
+    if (FindOutputField(*f.embeds, name, SIZE_MAX, chain, length)) return true;
+    --length;
   }
   return false;
 }
@@ -103,12 +112,6 @@ bool FindOutputField(const record::RecordDesc& desc, std::string_view name,
 [[noreturn]] void InvalidKind(const TypeDesc& t) {
   Panic("Encountered invalid kind " + t.name + " in config. This is a bug, please file a report");
 }
-
-struct PairHash {
-  size_t operator()(const std::pair<const TypeDesc*, const TypeDesc*>& p) const {
-    return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
-  }
-};
 
 }  // namespace
 
@@ -130,20 +133,52 @@ class Translator::Plans {
   }
 
   const Plan* For(const TypeDesc* from, const TypeDesc* to) {
-    auto it = plans_.find({from, to});
-    if (it != plans_.end()) return it->second.get();
-    return Build(from, to);
+    const Slot& slot = slots_[Probe(from, to)];
+    return slot.plan ? slot.plan : Build(from, to);
   }
 
  private:
+  // An open-addressing table from pairs of kinds to their plans, which sit
+  // in a deque so that plans may point at each other.
+  struct Slot {
+    const TypeDesc* from = nullptr;
+    const TypeDesc* to = nullptr;
+    const Plan* plan = nullptr;
+  };
+
+  size_t Probe(const TypeDesc* from, const TypeDesc* to) const {
+    const size_t mask = slots_.size() - 1;
+    uint64_t h = reinterpret_cast<uintptr_t>(from) * 0x9E3779B97F4A7C15u ^ reinterpret_cast<uintptr_t>(to);
+    h *= 0xC2B2AE3D27D4EB4Fu;
+    for (size_t i = static_cast<size_t>(h >> 40) & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (!s.plan || (s.from == from && s.to == to)) return i;
+    }
+  }
+  Plan* Insert(const TypeDesc* from, const TypeDesc* to);
   const Plan* Build(const TypeDesc* from, const TypeDesc* to);
 
   std::string from_tag_;
   std::string to_tag_;
   Kinds customs_;
-  std::unordered_map<std::pair<const TypeDesc*, const TypeDesc*>, std::unique_ptr<Plan>, PairHash>
-      plans_;
+  std::deque<Plan> plans_;
+  std::vector<Slot> slots_ = std::vector<Slot>(128);
 };
+
+Translator::Plan* Translator::Plans::Insert(const TypeDesc* from, const TypeDesc* to) {
+  if (2 * (plans_.size() + 1) > slots_.size()) {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.plan) slots_[Probe(s.from, s.to)] = s;
+    }
+  }
+  Plan& plan = plans_.emplace_back();
+  plan.from = from;
+  plan.to = to;
+  slots_[Probe(from, to)] = Slot{from, to, &plan};
+  return &plan;
+}
 
 Translator::Plans& Translator::Pairings() {
   if (plans_) return *plans_;
@@ -158,13 +193,9 @@ Translator::Plans& Translator::Pairings() {
 }
 
 const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const TypeDesc* to) {
-  auto owned = std::make_unique<Plan>();
-  Plan* plan = owned.get();
-  plan->from = from;
-  plan->to = to;
   // In place before the contents are worked out, so that a kind that
   // contains itself cannot recurse without end.
-  plans_.emplace(std::make_pair(from, to), std::move(owned));
+  Plan* plan = Insert(from, to);
 
   for (size_t i = 0; i < customs_.size(); ++i) {
     if (customs_[i].first == from && customs_[i].second == to) {
@@ -197,24 +228,29 @@ const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const Typ
       const record::RecordDesc& out = to->Record();
       if (src.name != out.name) return plan;
       std::vector<Plan::Field> fields;
+      fields.reserve(src.fields.size());
       std::vector<const FieldDesc*> skipped;
+      const record::FieldKey from_key = record::FieldKeyOf(from_tag_);
+      const record::FieldKey to_key = record::FieldKeyOf(to_tag_);
       for (const FieldDesc& f : src.fields) {
         if (f.auto_skip()) {
           skipped.push_back(&f);
           continue;
         }
-        Plan::Field field{&f, {}, f.embedded(), false, record::FieldName(f, from_tag_), {}, nullptr};
-        if (!FindOutputField(out, f.name, field.chain)) return plan;
-        const FieldDesc* found = field.chain.back();
+        Plan::Field field{&f, {}, 0, f.embedded(), false,
+                          from_key ? f.*from_key : std::string_view(), {}, nullptr};
+        if (!FindOutputField(out, f.name, fields.size(), field.chain.data(), field.chain_length)) {
+          return plan;
+        }
+        const FieldDesc* found = field.chain[field.chain_length - 1];
         field.plan = For(&f.Type(), &found->Type());
         if (field.plan->action == Plan::kUntranslatable) return plan;
         field.output_embedded = found->embedded();
         // Reached through an embedded record, the field sits at the
         // enclosing record's level in the output, under its own key.
-        field.output_key = record::FieldName(field.chain.front()->embedded() ? *found
-                                                                             : *field.chain.front(),
-                                             to_tag_);
-        fields.push_back(std::move(field));
+        const FieldDesc& named = field.chain[0]->embedded() ? *found : *field.chain[0];
+        field.output_key = to_key ? named.*to_key : std::string_view();
+        fields.push_back(field);
       }
       if (out.fields.size() != fields.size()) return plan;
       plan->fields = std::move(fields);
@@ -284,7 +320,7 @@ class Translator::Walk {
           const void* in = f.source->Get(from);
           if (f.plan->Skips(in)) continue;
           void* out = to;
-          for (const FieldDesc* step : f.chain) out = step->Get(out);
+          for (size_t i = 0; i < f.chain_length; ++i) out = f.chain[i]->Get(out);
           if (f.ids_for != table_.serial()) {
             f.source_id = table_.KeyIdOf(f.source_key);
             f.output_id = table_.KeyIdOf(f.output_key);
