@@ -1,8 +1,8 @@
 #include "config/config.hpp"
 
-#include <map>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "config/registry.hpp"
@@ -23,9 +23,21 @@ struct commonFields {
 };
 SORREL_DESCRIBE(commonFields, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"))
 
+// A handful of keys, in registration order: a flat list searched in place
+// costs less to fill and to ask than a tree of nodes.
 struct Registry {
-  std::map<std::string, common::VariantTranslator> translators;
-  std::vector<std::string> order;
+  struct Entry {
+    std::string key;
+    common::VariantTranslator translator;
+  };
+  std::vector<Entry> entries;
+
+  const Entry* Find(std::string_view key) const {
+    for (const Entry& e : entries) {
+      if (e.key == key) return &e;
+    }
+    return nullptr;
+  }
 };
 
 Registry& TheRegistry() {
@@ -51,23 +63,27 @@ void RegisterTranslator(const std::string& variant, const std::string& version,
                         common::VariantTranslator translator) {
   Registry& r = TheRegistry();
   std::string key = variant + "+" + version;
-  if (r.translators.count(key)) Panic("tried to reregister existing translator");
-  r.translators.emplace(key, std::move(translator));
-  r.order.push_back(key);
+  if (r.Find(key)) Panic("tried to reregister existing translator");
+  if (r.entries.empty()) r.entries.reserve(16);
+  r.entries.push_back({std::move(key), std::move(translator)});
 }
 
 Result<common::VariantTranslator> getTranslator(const std::string& variant,
                                               const semver::Version& version) {
   const Registry& r = Filled();
-  auto it = r.translators.find(variant + "+" + version.String());
-  if (it == r.translators.end()) {
+  const Registry::Entry* e = r.Find(variant + "+" + version.String());
+  if (!e) {
     return Error("No translator exists for variant " + variant + " with version " +
                  version.String());
   }
-  return it->second;
+  return e->translator;
 }
 
-std::vector<std::string> RegisteredKeys() { return Filled().order; }
+std::vector<std::string> RegisteredKeys() {
+  std::vector<std::string> keys;
+  for (const Registry::Entry& e : Filled().entries) keys.push_back(e.key);
+  return keys;
+}
 
 namespace {
 

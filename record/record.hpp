@@ -49,6 +49,10 @@
 //
 // Generic code holds values as `ValueRef` (a kind and an address) and never
 // needs the C++ type.
+//
+// Descriptions are constants: the compiler works out each record's fields,
+// flattened fields and capability chains, and each kind's TypeDesc, so a run
+// builds nothing on first use and threads share them without locking.
 #pragma once
 
 #include <array>
@@ -225,6 +229,9 @@ struct RecordDesc {
 
   // Filled in with the rest by MakeRecord.
   std::span<const FlatField> flat;
+  // Which of the four operations above the record defines itself.
+  enum : uint8_t { kOwnValidate = 1, kOwnKey = 2, kOwnIgnoreDuplicates = 4, kOwnMergedKeys = 8 };
+  uint8_t own = 0;
   // The capabilities found through embedded records.
   Chain<ValidateFn> validate_chain;
   Chain<KeyFn> key_chain;
@@ -651,11 +658,9 @@ struct TooManyEmbeddedRecords {};
 constexpr size_t CountFlat(std::span<const FieldDesc> fields) {
   size_t n = 0;
   for (const FieldDesc& f : fields) {
-    if (!f.embedded()) {
-      ++n;
-    } else if (f.embeds) {
-      n += f.embeds->Flat().size();
-    }
+    // Only embedded records are embedded (SORREL_EMBED): each has its
+    // description.
+    n += f.embedded() ? f.embeds->Flat().size() : 1;
   }
   return n;
 }
@@ -670,7 +675,6 @@ constexpr std::array<FlatField, M> FlattenFields(const std::array<FieldDesc, N>&
       out[k++].field = &f;
       continue;
     }
-    if (!f.embeds) continue;
     for (const FlatField& sub : f.embeds->Flat()) {
       if (sub.depth + 1u > kMaxEmbedding) throw EmbeddingTooDeep{};
       FlatField& to = out[k++];
@@ -686,8 +690,12 @@ constexpr std::array<FlatField, M> FlattenFields(const std::array<FieldDesc, N>&
 // Breadth-first search for a capability through embedded records: the only
 // embedded record at the shallowest depth that has it (the record's own is
 // taken before this is asked). Two at the same depth cancel each other out.
+// Which capabilities a description has is read from `own` (kOwn...), not by
+// testing the operations for null: some builds (the sanitizers') do not let
+// the compiler compare a function's address with null.
 template <typename Fn>
-constexpr Chain<Fn> ResolveChain(std::span<const FieldDesc> fields, Fn RecordDesc::*member) {
+constexpr Chain<Fn> ResolveChain(std::span<const FieldDesc> fields, Fn RecordDesc::*member,
+                                 uint8_t bit) {
   struct Step {
     std::span<const FieldDesc> fields;
     std::array<const FieldDesc*, kMaxEmbedding> via{};
@@ -703,14 +711,14 @@ constexpr Chain<Fn> ResolveChain(std::span<const FieldDesc> fields, Fn RecordDes
     int count = 0;
     for (size_t i = 0; i < levels; ++i) {
       for (const FieldDesc& f : level[i].fields) {
-        if (!f.embedded() || !f.embeds) continue;
+        if (!f.embedded()) continue;
         if (level[i].depth == kMaxEmbedding) throw EmbeddingTooDeep{};
         if (nexts == next.size()) throw TooManyEmbeddedRecords{};
         Step& step = next[nexts++];
         step = level[i];
         step.fields = f.embeds->fields;
         step.via[step.depth++] = &f;
-        if (f.embeds->*member) {
+        if (f.embeds->own & bit) {
           found.fn = f.embeds->*member;
           found.via = step.via;
           found.depth = step.depth;
@@ -735,6 +743,7 @@ constexpr RecordDesc MakeRecord(const Written<N>& written, const std::array<Flat
   d.flat = flat;
   d.type = &typeid(T);
   if constexpr (OwnValidate<T>()) {
+    d.own |= RecordDesc::kOwnValidate;
     using M_ = decltype(&T::Validate);
     if constexpr (std::is_same_v<M_, context::Report (T::*)(const context::ContextPath&) const>) {
       d.validate = [](const void* v, const context::ContextPath& p,
@@ -753,22 +762,27 @@ constexpr RecordDesc MakeRecord(const Written<N>& written, const std::array<Flat
     }
   }
   if constexpr (OwnKey<T>()) {
+    d.own |= RecordDesc::kOwnKey;
     d.key = [](const void* v) -> std::string { return static_cast<const T*>(v)->Key(); };
   }
   if constexpr (OwnIgnoreDuplicates<T>()) {
+    d.own |= RecordDesc::kOwnIgnoreDuplicates;
     d.ignore_duplicates = [](const void* v) -> const NameSet& {
       return static_cast<const T*>(v)->IgnoreDuplicates();
     };
   }
   if constexpr (OwnMergedKeys<T>()) {
+    d.own |= RecordDesc::kOwnMergedKeys;
     d.merged_keys = [](const void* v) -> const NameMap& {
       return static_cast<const T*>(v)->MergedKeys();
     };
   }
-  d.validate_chain = ResolveChain(d.fields, &RecordDesc::validate);
-  d.key_chain = ResolveChain(d.fields, &RecordDesc::key);
-  d.ignore_duplicates_chain = ResolveChain(d.fields, &RecordDesc::ignore_duplicates);
-  d.merged_keys_chain = ResolveChain(d.fields, &RecordDesc::merged_keys);
+  d.validate_chain = ResolveChain(d.fields, &RecordDesc::validate, RecordDesc::kOwnValidate);
+  d.key_chain = ResolveChain(d.fields, &RecordDesc::key, RecordDesc::kOwnKey);
+  d.ignore_duplicates_chain =
+      ResolveChain(d.fields, &RecordDesc::ignore_duplicates, RecordDesc::kOwnIgnoreDuplicates);
+  d.merged_keys_chain =
+      ResolveChain(d.fields, &RecordDesc::merged_keys, RecordDesc::kOwnMergedKeys);
   return d;
 }
 

@@ -121,6 +121,16 @@ struct Twins : Near, Deep {
 };
 SORREL_DESCRIBE(Twins, SORREL_EMBED(Near), SORREL_EMBED(Deep))
 
+// Descriptions, flattened fields, capability chains and kind names are
+// worked out by the compiler: a run meets them ready, and a slip that made
+// any of them a run-time computation again would stop these from building.
+static_assert(internal::Description<File>::desc.Flat().size() == 6);
+static_assert(internal::Description<File>::desc.Flat()[5].field->yaml_key == "mode");
+static_assert(internal::Description<File>::desc.Flat()[0].depth == 2);  // File > Node > Named
+static_assert(internal::Description<Mixed>::desc.key_chain.depth == 1);
+static_assert(internal::Description<Twins>::desc.key_chain.depth == 0);  // none found
+static_assert(internal::kTypeDesc<List<std::optional<Meta>>>.name == "[]*Meta");
+
 TEST(CapabilityTest, TheShallowestEmbeddedRecordDecides) {
   Mixed m;
   EXPECT_EQ(CallKey(Ref(m)), "near");  // Near at depth 1 beats Deep at depth 2
