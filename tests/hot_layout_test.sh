@@ -54,11 +54,14 @@ first=$(addr "$work/small" first_reached) then=$(addr "$work/small" then_this)
 [[ $((16#$first)) -lt $((16#$then)) ]] || fail "first_reached ($first) is not before then_this ($then)"
 [[ -z "$(addr "$work/small" never_called)" ]] || fail "the function nothing calls was kept"
 
-# The program: the first 50 listed names it defines once each appear at
-# rising addresses (names that share an address are aliases of one function).
+# The program: the first 50 listed names of its own code (the sorrel
+# namespace) that it defines once each appear at rising addresses (names that
+# share an address are aliases of one function). Only its own code is built
+# with a section for each function; the system archives linked into a static
+# program hold several functions in a section, which moves as a whole.
 nm --defined-only "$program" | awk '{ print $3, $1 }' | sort -k1,1 >"$work/symbols"
 awk 'NR == FNR { n[$1]++; a[$1] = $2; next }
-     n[$1] == 1 && !seen[$1]++ { print $1, a[$1]; if (++k == 50) exit }' \
+     $1 ~ /6sorrel/ && n[$1] == 1 && !seen[$1]++ { print $1, a[$1]; if (++k == 50) exit }' \
   "$work/symbols" "$order" >"$work/listed"
 [[ $(wc -l <"$work/listed") -eq 50 ]] || fail "fewer than 50 names of $order are in $program"
 prev=0
