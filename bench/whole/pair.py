@@ -6,27 +6,45 @@ of the pairs, and writes them as JSON.
     pair.py OUT.json RUNS 'COMMAND A' 'COMMAND B'
 
 Each command is split as a shell splits words (no shell runs it); its output
-goes to /dev/null. Two warm-up pairs are not counted.
+goes to /dev/null. Two warm-up pairs are not counted. A run is started with
+posix_spawn and reaped with wait4, so that the time around it holds next to
+nothing of this script's own: runs of a millisecond are compared too.
 """
 import json
+import os
 import shlex
+import shutil
 import statistics
-import subprocess
 import sys
 import time
 
 
 def run(argv):
-    start = time.perf_counter()
-    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return time.perf_counter() - start
+    null = os.open(os.devnull, os.O_RDWR)
+    try:
+        actions = [(os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1),
+                   (os.POSIX_SPAWN_DUP2, null, 2)]
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+        os.wait4(pid, 0)
+        return time.perf_counter() - start
+    finally:
+        os.close(null)
+
+
+def resolved(argv):
+    path = argv[0] if os.sep in argv[0] else shutil.which(argv[0])
+    if not path:
+        sys.exit(f"pair.py: no command {argv[0]}")
+    return [path] + argv[1:]
 
 
 def main(argv):
     if len(argv) != 5:
         sys.stderr.write(__doc__)
         return 2
-    out, runs, a, b = argv[1], int(argv[2]), shlex.split(argv[3]), shlex.split(argv[4])
+    out, runs = argv[1], int(argv[2])
+    a, b = resolved(shlex.split(argv[3])), resolved(shlex.split(argv[4]))
     for _ in range(2):
         run(a)
         run(b)

@@ -10,7 +10,8 @@
 #   HYPERFINE_ARGS  more options for every hyperfine call, e.g. "--runs 20"
 #   BENCH_WHOLE_DIR where to put the inputs, helpers and results; kept after
 #                   the run (default: a temporary directory, removed at the end)
-#   PAIR_RUNS       pairs of runs of case (e) (default 40)
+#   PAIR_RUNS       pairs of runs of case (e) and of (b) 10k in turn (default 40)
+#   PAIR_RUNS_SMALL pairs of runs of (a) and (f) in turn (default 200)
 #   INSTRUCTIONS    0 to skip the instruction counts (callgrind, when valgrind
 #                   is installed; the slowest part of a run)
 #
@@ -137,6 +138,17 @@ hf --export-json "$res/f.json" \
   -n "sorrel --version" "$s --version" \
   -n "bare_parse small" "$bp $(q "$in/small.yaml")"
 
+# The ratios to the bare parse, like case (e), from runs in turn: hyperfine
+# times one command's runs and then the other's, and on a shared machine
+# the speed drifts between the two by more than the gap measured.
+echo "== (a), (b) and (f) in turn against the bare parse"
+python3 "$here/pair.py" "$res/a-pair.json" "${PAIR_RUNS_SMALL:-200}" \
+  "$s $(q "$in/typical.yaml")" "$bp $(q "$in/typical.yaml")"
+python3 "$here/pair.py" "$res/b-pair.json" "${PAIR_RUNS:-40}" \
+  "$s $(q "$in/files-10000.yaml")" "$bp $(q "$in/files-10000.yaml")"
+python3 "$here/pair.py" "$res/f-pair.json" "${PAIR_RUNS_SMALL:-200}" \
+  "$s --version" "$bp $(q "$in/small.yaml")"
+
 # Counted instructions do not move with the machine's load the way times do:
 # the whole process of each case under callgrind, beside the bare parse.
 : >"$res/instructions.tsv"
@@ -216,12 +228,14 @@ def row(case, detail, value, target, needs):
     shown = round(value, 2) or 0.0  # no "-0.00"
     rows.append((case, detail, f"{shown:.2f}x", f"<= {target:g}x", verdict))
 
-row("(a) 3 KB config / bare parse",
-    f"{ms(med['sorrel typical'])} / {ms(med['bare_parse typical'])}",
-    med["sorrel typical"] / med["bare_parse typical"], 1.3, ["typical"])
-row("(b) 10k files / bare parse",
-    f"{ms(med['sorrel 10k'])} / {ms(med['bare_parse 10k'])}",
-    med["sorrel 10k"] / med["bare_parse 10k"], 2.3, ["files-10000"])
+def paired(name):
+    with open(os.path.join(res, name)) as f:
+        return json.load(f)
+
+for label, name, target, needs in (("(a) 3 KB config / bare parse", "a-pair.json", 1.3, ["typical"]),
+                                   ("(b) 10k files / bare parse", "b-pair.json", 2.3, ["files-10000"])):
+    p = paired(name)
+    row(label, f"{ms(p['a'])} / {ms(p['b'])}, in turn", p["ratio"], target, needs)
 row("(b) 20k files / 10k files",
     f"{ms(med['sorrel 20k'])} / {ms(med['sorrel 10k'])}",
     med["sorrel 20k"] / med["sorrel 10k"], 2.2, ["files-10000", "files-20000"])
@@ -236,9 +250,9 @@ with open(os.path.join(res, "e.json")) as f:
 row("(e) cluster 10k / skua 10k",
     f"{ms(pair['a'])} / {ms(pair['b'])}, in turn",
     pair["ratio"], 1.15, ["cluster-10000", "files-10000"])
-row("(f) sorrel --version / bare parse of 1 KB",
-    f"{ms(med['sorrel --version'])} / {ms(med['bare_parse small'])}",
-    med["sorrel --version"] / med["bare_parse small"], 1.1, [])
+p = paired("f-pair.json")
+row("(f) sorrel --version / bare parse of 1 KB", f"{ms(p['a'])} / {ms(p['b'])}, in turn",
+    p["ratio"], 1.1, [])
 counted = {}
 with open(os.path.join(res, "instructions.tsv")) as f:
     for line in f:
@@ -267,7 +281,7 @@ try:
 except OSError:
     version = "?"
 print(f"sorrel: {sorrel} ({version})")
-print(f"times: hyperfine medians; instructions: callgrind totals of the whole process; "
+print(f"times: hyperfine medians, the ratios to the bare parse and (e) from runs in turn; instructions: callgrind totals of the whole process; "
       f"peak RSS: ru_maxrss, minus the 3 KB run's ({mb(base)})")
 head = ("case", "measured", "ratio", "target", "verdict")
 width = [max(len(str(r[i])) for r in rows + [head]) for i in range(5)]
