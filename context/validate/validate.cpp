@@ -4,7 +4,6 @@
 #include <climits>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "support/panic.hpp"
@@ -53,13 +52,11 @@ struct OwnChecks {
   }
 };
 
-// The list fields of a record kind, which the duplicate check reads.
-std::vector<const FlatField*> ListFields(const record::RecordDesc& desc) {
-  std::vector<const FlatField*> lists;
+// Appends the list fields of a record kind, which the duplicate check reads.
+void AppendListFields(const record::RecordDesc& desc, std::vector<const FlatField*>& out) {
   for (const FlatField& f : record::GetFields(desc)) {
-    if (f.field->Type().kind == TypeKind::List) lists.push_back(&f);
+    if (f.field->Type().kind == TypeKind::List) out.push_back(&f);
   }
-  return lists;
 }
 
 bool Contains(const record::NameSet* set, std::string_view name) {
@@ -197,9 +194,7 @@ struct Family {
     if (!p.lists_known) {
       p.lists_known = true;
       p.first_list = static_cast<uint32_t>(lists.size());
-      for (const FlatField& f : record::GetFields(p.type->Record())) {
-        if (f.field->Type().kind == TypeKind::List) lists.push_back(&f);
-      }
+      AppendListFields(p.type->Record(), lists);
       p.lists = static_cast<uint32_t>(lists.size()) - p.first_list;
     }
     return lists.data() + p.first_list;
@@ -397,12 +392,11 @@ class Walker {
         if (plan.own.Any()) Keep(k, plan.own.Run(*plan.type, v.ptr, Path(), rules_[k]));
         break;
       case Kind::kDups:
-        if (plan.type->kind != TypeKind::Record) break;
-      {
-        const FlatField* const* lists = family_.ListsOf(plan);
-        Keep(k, FindDups(plan.type->Record(), lists, plan.lists, v.ptr,
-                         [this]() -> const ContextPath& { return Path(); }));
-      }
+        if (plan.type->kind == TypeKind::Record) {
+          const FlatField* const* lists = family_.ListsOf(plan);
+          Keep(k, FindDups(plan.type->Record(), lists, plan.lists, v.ptr,
+                           [this]() -> const ContextPath& { return Path(); }));
+        }
         break;
       case Kind::kCustom:
         Keep(k, checks_[k].fn(v, Path()));
@@ -524,7 +518,8 @@ CheckFn DefaultValidatorFor(const record::Rules& rules) { return OwnChecks{&rule
 Report ValidateDups(ConstValueRef value, const ContextPath& path) {
   if (value.type->kind != TypeKind::Record) return {};
   const record::RecordDesc& desc = value.type->Record();
-  const std::vector<const FlatField*> lists = ListFields(desc);
+  std::vector<const FlatField*> lists;
+  AppendListFields(desc, lists);
   return FindDups(desc, lists.data(), lists.size(), value.ptr,
                   [&]() -> const ContextPath& { return path; });
 }
