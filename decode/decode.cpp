@@ -159,7 +159,7 @@ class Decoder {
   context::Entry& Warn(uint32_t key_index, std::optional<std::string_view> key) {
     Found f{orders_.size(), orders_.size() + trail_.size() + 2, {}};
     context::ContextPath& path = f.entry.Context;
-    path.Tag = "yaml";
+    path.Tag = std::string(options_.tag);
     path.Path.reserve(trail_.size() + 1);
     for (const Step& s : trail_) {
       orders_.push_back(s.order);
@@ -357,7 +357,7 @@ class Decoder {
       std::string_view key = n.key(i).text();
       // A field without a YAML key is not reachable from YAML: the empty
       // key is unknown like any other.
-      int f = desc.FindFlat("yaml", key);
+      int f = desc.FindFlat(options_.tag, key);
       if (f < 0) {
         if (options_.strict) {
           return Error(Where(n.key_as_written(i)) + "key " + Quote(key) + " is not a field of " +

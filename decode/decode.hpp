@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +45,22 @@
 
 namespace sorrel::decode {
 
+// A newer version of the document's variant, for telling the user that an
+// unknown key belongs to it.
+struct OtherVersion {
+  std::string_view variant;  // "skua"
+  std::string_view version;  // "1.1.0"
+  const record::TypeDesc* root = nullptr;
+};
+
 struct DecodeOptions {
   bool strict = false;  // a key without a field is an error instead of being passed over
+  // Which of the fields' keys the mapping keys are: "yaml" for a Sorrel
+  // config, "json" for a Plinth config; also the tag of the paths reported.
+  std::string_view tag = "yaml";
+  // The variant's versions newer than the one decoded, oldest first (see
+  // SuggestKey); empty when there are none or the caller does not know them.
+  std::span<const OtherVersion> newer = {};
   // When set, the warnings above are appended here (only when the decoding
   // succeeds), paths tagged "yaml", without positions. They come record by
   // record in the record's own order, not the document's: a record's own

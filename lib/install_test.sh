@@ -66,6 +66,7 @@ if readelf -d "$so" | grep -E '\((RPATH|RUNPATH)\)'; then
 fi
 exported=$(nm -D --defined-only "$so" | c++filt | sed 's/^[0-9a-f]* [A-Za-z] //' | sort)
 want_exported=$(sort <<'LIST'
+sorrel::CheckPlinth(std::basic_string_view<char, std::char_traits<char> >, sorrel::Options const&)
 sorrel::Finding::String[abi:cxx11]() const
 sorrel::Translate(std::basic_string_view<char, std::char_traits<char> >, sorrel::Options const&)
 sorrel::Translation::Report[abi:cxx11]() const

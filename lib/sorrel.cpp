@@ -33,6 +33,17 @@ Finding FindingOf(context::Entry&& entry) {
   // does the finding.
   if (entry.Context.Len() != 0) f.path = entry.Context.String();
   if (entry.marker.StartP) std::tie(f.line, f.column) = entry.marker.Start();
+  f.note = std::move(entry.Note);
+  return f;
+}
+
+Finding FindingOf(Problem&& problem) {
+  Finding f;
+  f.kind = Severity::Error;
+  f.message = std::move(problem.message);
+  f.path = std::move(problem.path);
+  f.line = problem.line;
+  f.column = problem.column;
   return f;
 }
 
@@ -69,6 +80,8 @@ Translation Translated(std::string_view input, const Options& options) {
   for (context::Entry& e : r.report.Entries) t.findings.push_back(FindingOf(std::move(e)));
   if (r.error) {
     t.error = std::move(r.error->text);
+    t.problems.reserve(r.error->problems.size());
+    for (Problem& p : r.error->problems) t.problems.push_back(FindingOf(std::move(p)));
   } else {
     t.output = std::move(r.output);
     t.output += '\n';
@@ -88,6 +101,13 @@ Translation Translate(std::string_view input, const Options& options) {
   }
   Translation t;
   t.error = config::common::ErrOutOfMemory;
+  return t;
+}
+
+Translation CheckPlinth(std::string_view, const Options&) {
+  // Provisional: replaced by the checker of Plinth configs.
+  Translation t;
+  t.error = "Plinth configs cannot be checked yet";
   return t;
 }
 

@@ -8,16 +8,32 @@
 //   if (!v) return v.error();
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace sorrel {
 
+// One problem of a document at one place, for a caller that shows each on
+// its own (an editor, a linter). The error's text already says all of them;
+// these are the same problems taken apart.
+struct Problem {
+  int64_t line = 0;    // from 1; 0 when the problem has no place
+  int64_t column = 0;  // from 1, in characters; 0 likewise
+  std::string path;    // "$.storage.files.0.mode", or "" when unknown
+  std::string message; // the problem without its place
+  bool operator==(const Problem&) const = default;
+};
+
 struct Error {
   std::string text;
+  // The problems behind `text`, in document order, when whoever raised the
+  // error located them; empty otherwise.
+  std::vector<Problem> problems;
 
   explicit Error(std::string t) : text(std::move(t)) {}
   // From a message constant (std::string_view) or a literal, without

@@ -69,6 +69,10 @@ struct Entry {
   // Correlation takes the line and column from there when `Context` leads
   // no further than the document's root; the path printed stays `Context`.
   std::optional<ContextPath> Enclosing = std::nullopt;
+  // A hint that tools able to show one put beside the message (an unused
+  // key's likely meaning: "did you mean \"mode\"?"); the report line leaves
+  // it out, so the report reads the same with or without it.
+  std::string Note = {};
 
   std::string String() const;
   bool operator==(const Entry&) const = default;

@@ -71,6 +71,10 @@ struct Finding {
   std::string path;    // "$.storage.files.0.path", or "" when the finding is about no place
   int64_t line = 0;    // 1-based; 0 when the finding has no position in the document
   int64_t column = 0;  // 1-based; 0 likewise
+  // A hint a tool may show beside the message, such as an unused key's
+  // likely meaning ("did you mean \"mode\"?"); "" when there is none. The
+  // program's report line does not show it.
+  std::string note = {};
 
   // The program's report line, without a newline:
   // "error at $.storage.files.0.path, line 5 col 13: path not absolute".
@@ -87,6 +91,11 @@ struct Translation {
   // "" on success; else the program's error line without its
   // "Error translating config: " and its newline.
   std::string error;
+  // When the document could not be read at all (not YAML, a value of the
+  // wrong kind, an unknown key with `strict`): each problem that `error`
+  // names, located, in document order. The program prints no report line
+  // for these, only the error line, so they are kept apart from `findings`.
+  std::vector<Finding> problems;
 
   bool ok() const { return error.empty(); }
   // Every finding's line followed by "\n": what the program prints on
@@ -100,6 +109,15 @@ struct Translation {
 // the process's working directory at the time of the call. Never throws:
 // running out of memory is the error "out of memory".
 SORREL_PUBLIC Translation Translate(std::string_view input, const Options& options = {});
+
+// Checks a Plinth config (JSON, spec 3.0.0 to 3.4.0-experimental, by its
+// plinth.version) as Sorrel checks the configs it writes: the duplicate
+// check and every record's checks of that spec version, each finding at the
+// line and column of the JSON, and keys the spec version does not know as
+// "Unused key K" warnings (with `strict`, problems that fail the check).
+// `output` stays empty; `error` is set when the config has errors.
+// files_dir, pretty and raw have no effect.
+SORREL_PUBLIC Translation CheckPlinth(std::string_view json, const Options& options = {});
 
 // The release of this library, "0.13.1": the same as `sorrel --version` names.
 SORREL_PUBLIC std::string_view Version();
