@@ -23,4 +23,10 @@ std::string SuggestKey(const record::RecordDesc& record, std::string_view tag, s
                        std::span<const std::string_view> fields,
                        std::span<const OtherVersion> newer);
 
+// The record reached from `root` through the fields keyed (for `tag`)
+// `fields`, list items and optionals passed through; null where there is
+// no such field or what it holds is no record.
+const record::RecordDesc* RecordAt(const record::TypeDesc& root, std::string_view tag,
+                                   std::span<const std::string_view> fields);
+
 }  // namespace sorrel::decode
