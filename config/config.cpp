@@ -1,6 +1,8 @@
 #include "config/config.hpp"
 
+#include <deque>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -27,16 +29,53 @@ SORREL_DESCRIBE(commonFields, SORREL_YAML(Version, "version"), SORREL_YAML(Varia
 // costs less to fill and to ask than a tree of nodes.
 struct Registry {
   struct Entry {
-    std::string key;
+    std::string key;  // "variant+version"
+    size_t plus = 0;  // where the variant ends in `key`
     common::VariantTranslator translator;
+    const record::TypeDesc* root = nullptr;
+    // The same variant's later entries that know their root, in `newer_all`.
+    std::span<const decode::OtherVersion> newer;
+
+    std::string_view variant() const { return std::string_view(key).substr(0, plus); }
+    std::string_view version() const { return std::string_view(key).substr(plus + 1); }
   };
-  std::vector<Entry> entries;
+  // A deque, so that the views into each key stay put as entries are added.
+  std::deque<Entry> entries;
+  // Every entry that knows its root, each variant's in a run of its own in
+  // registration order (which is version order), so that each entry's
+  // newer versions are the rest of its run.
+  std::vector<decode::OtherVersion> newer_all;
 
   const Entry* Find(std::string_view key) const {
     for (const Entry& e : entries) {
       if (e.key == key) return &e;
     }
     return nullptr;
+  }
+
+  // Worked out again on each registration, which happens a few times at
+  // start-up: the look-ups of a run then take the spans as they are.
+  void LinkNewer() {
+    newer_all.clear();
+    newer_all.reserve(entries.size());
+    std::vector<size_t> starts(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      bool seen = false;
+      for (size_t j = 0; j < i && !seen; ++j) seen = entries[j].variant() == entries[i].variant();
+      if (seen) continue;
+      for (size_t k = i; k < entries.size(); ++k) {
+        const Entry& e = entries[k];
+        if (e.variant() != entries[i].variant()) continue;
+        if (e.root) newer_all.push_back({e.variant(), e.version(), e.root});
+        starts[k] = newer_all.size();
+      }
+    }
+    // Spans only once the vector is complete, where it no longer moves.
+    for (size_t k = 0; k < entries.size(); ++k) {
+      size_t end = starts[k];
+      while (end < newer_all.size() && newer_all[end].variant == entries[k].variant()) ++end;
+      entries[k].newer = std::span(newer_all).subspan(starts[k], end - starts[k]);
+    }
   }
 };
 
@@ -60,29 +99,48 @@ common::BytesResult Failure(std::string text) { return {"", {}, Error(std::move(
 }  // namespace
 
 void RegisterTranslator(const std::string& variant, const std::string& version,
-                        common::VariantTranslator translator) {
+                        common::VariantTranslator translator, const record::TypeDesc* root) {
   Registry& r = TheRegistry();
   std::string key = variant + "+" + version;
   if (r.Find(key)) Panic("tried to reregister existing translator");
-  if (r.entries.empty()) r.entries.reserve(16);
-  r.entries.push_back({std::move(key), std::move(translator)});
+  r.entries.push_back({std::move(key), variant.size(), std::move(translator), root, {}});
+  r.LinkNewer();
 }
 
-Result<common::VariantTranslator> getTranslator(const std::string& variant,
-                                              const semver::Version& version) {
+namespace {
+
+Result<const Registry::Entry*> FindEntry(const std::string& variant,
+                                         const semver::Version& version) {
   const Registry& r = Filled();
   const Registry::Entry* e = r.Find(variant + "+" + version.String());
   if (!e) {
     return Error("No translator exists for variant " + variant + " with version " +
                  version.String());
   }
-  return e->translator;
+  return e;
+}
+
+}  // namespace
+
+Result<common::VariantTranslator> getTranslator(const std::string& variant,
+                                                const semver::Version& version) {
+  auto e = FindEntry(variant, version);
+  if (!e) return e.error();
+  return (*e)->translator;
 }
 
 std::vector<std::string> RegisteredKeys() {
   std::vector<std::string> keys;
   for (const Registry::Entry& e : Filled().entries) keys.push_back(e.key);
   return keys;
+}
+
+std::span<const decode::OtherVersion> NewerVersions(std::string_view variant,
+                                                    std::string_view version) {
+  std::string key;
+  key.append(variant).append("+").append(version);
+  const Registry::Entry* e = Filled().Find(key);
+  return e ? e->newer : std::span<const decode::OtherVersion>{};
 }
 
 namespace {
@@ -103,9 +161,9 @@ common::BytesResult Dispatch(std::string_view input, const common::TranslateByte
   if (header.Variant.empty()) return Failure(std::string(common::ErrVariantMissing));
   auto version = semver::NewVersion(header.Version);
   if (!version) return Failure(std::string(common::ErrVersionInvalid));
-  auto translator = getTranslator(header.Variant, *version);
-  if (!translator) return Failure(translator.error().text);
-  return (*translator)(common::Source{input, &*doc}, options);
+  auto entry = FindEntry(header.Variant, *version);
+  if (!entry) return Failure(entry.error().text);
+  return (*entry)->translator(common::Source{input, &*doc, (*entry)->newer}, options);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "config/common/common.hpp"
+#include "record/record.hpp"
 #include "semver/semver.hpp"
 
 namespace sorrel::config {
@@ -18,9 +19,13 @@ namespace sorrel::config {
 common::BytesResult TranslateBytes(std::string_view input, const common::TranslateBytesOptions& options);
 
 // Adds a registry entry under "variant+version" (the version already in its
-// normal form). Registering a key twice is a defect: it panics.
+// normal form). Registering a key twice is a defect: it panics. `root` is
+// the version's root record, through which the dispatch tells an older
+// version's translator which keys the newer versions read; versions of one
+// variant are registered oldest first.
 void RegisterTranslator(const std::string& variant, const std::string& version,
-                        common::VariantTranslator translator);
+                        common::VariantTranslator translator,
+                        const record::TypeDesc* root = nullptr);
 
 // The translator for a parsed version, or
 // "No translator exists for variant %s with version %s".

@@ -4,9 +4,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "config/albatross/v4_8/albatross.hpp"
+#include "config/heron/v0_1/heron.hpp"
 #include "config/registry.hpp"
+#include "config/skua/v1_0/skua.hpp"
+#include "config/skua/v1_1/skua.hpp"
+#include "config/skua/v1_4/skua.hpp"
+#include "decode/suggest.hpp"
 
 namespace sorrel::config {
 namespace {
@@ -157,6 +167,115 @@ TEST(RegistryTest, EveryKeyTranslates) {
     ASSERT_FALSE(r.error) << r.error->text;
     EXPECT_EQ(r.output, "{\"plinth\":{\"version\":\"" + std::string(c.spec) + "\"}}");
   }
+}
+
+std::string Listed(std::span<const decode::OtherVersion> versions) {
+  std::string text;
+  for (const decode::OtherVersion& v : versions) {
+    if (!text.empty()) text += ", ";
+    text.append(v.variant).append(" ").append(v.version);
+  }
+  return text;
+}
+
+// Each entry's newer versions are the later entries of its variant.
+TEST(RegistryTest, NewerVersionsOfEachEntry) {
+  struct Case {
+    const char* variant;
+    const char* version;
+    const char* newer;
+  } cases[] = {
+      {"skua", "1.0.0", "skua 1.1.0, skua 1.2.0, skua 1.3.0, skua 1.4.0, skua 1.5.0-experimental"},
+      {"skua", "1.4.0", "skua 1.5.0-experimental"},
+      {"skua", "1.5.0-experimental", ""},
+      {"albatross", "4.8.0", "albatross 4.9.0, albatross 4.10.0-experimental"},
+      {"albatross", "4.10.0-experimental", ""},
+      {"heron", "0.1.0", ""},
+      {"skua", "9.9.9", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variant) + " " + c.version);
+    EXPECT_EQ(Listed(NewerVersions(c.variant, c.version)), c.newer);
+  }
+}
+
+// What an older version's unknown key is told, against the registered
+// roots: the first version whose record at that place reads the key, else
+// the nearest key of its own record.
+TEST(RegistryTest, KeysOfNewerVersions) {
+  using record::TypeOf;
+  struct Case {
+    const record::TypeDesc* root;
+    const char* at;    // "variant version"
+    const char* path;  // the fields' keys, dotted
+    const char* key;
+    const char* want;
+  } cases[] = {
+      {TypeOf<skua::v1_0::Config>(), "skua 1.0.0", "storage.filesystems", "with_mount_unit",
+       "known from skua 1.1.0"},
+      {TypeOf<skua::v1_0::Config>(), "skua 1.0.0", "storage.files.contents", "local",
+       "known from skua 1.1.0"},
+      {TypeOf<skua::v1_0::Config>(), "skua 1.0.0", "plinth", "proxy", "known from skua 1.1.0"},
+      {TypeOf<skua::v1_1::Config>(), "skua 1.1.0", "storage", "luks", "known from skua 1.2.0"},
+      {TypeOf<skua::v1_1::Config>(), "skua 1.1.0", "storage.disks.partitions", "resize",
+       "known from skua 1.2.0"},
+      {TypeOf<skua::v1_0::Config>(), "skua 1.0.0", "", "boot_device", "known from skua 1.3.0"},
+      {TypeOf<skua::v1_0::Config>(), "skua 1.0.0", "", "kernel_arguments", "known from skua 1.4.0"},
+      {TypeOf<skua::v1_4::Config>(), "skua 1.4.0", "storage.filesystems", "with_mount_unti",
+       "did you mean \"with_mount_unit\"?"},
+      {TypeOf<albatross::v4_8::Config>(), "albatross 4.8.0", "", "kernel_arguments",
+       "known from albatross 4.10.0-experimental"},
+      {TypeOf<albatross::v4_8::Config>(), "albatross 4.8.0", "albatross", "kernel_argument",
+       "did you mean \"kernel_arguments\"?"},
+      {TypeOf<heron::v0_1::Config>(), "heron 0.1.0", "", "boot_devic",
+       "did you mean \"boot_device\"?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.at) + " " + c.path + " " + c.key);
+    std::vector<std::string_view> fields;
+    for (std::string_view rest = c.path; !rest.empty();) {
+      const size_t dot = std::min(rest.find('.'), rest.size());
+      fields.push_back(rest.substr(0, dot));
+      rest.remove_prefix(std::min(dot + 1, rest.size()));
+    }
+    const std::string_view at = c.at;
+    const size_t space = at.find(' ');
+    const record::RecordDesc* record = decode::RecordAt(*c.root, "yaml", fields);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(decode::SuggestKey(*record, "yaml", c.key, fields,
+                                 NewerVersions(at.substr(0, space), at.substr(space + 1))),
+              c.want);
+  }
+}
+
+// The dispatch hands each translator its entry's newer versions: the later
+// entries of the same variant, however the variants interleave, those
+// registered without a root left out. In a child, so that the other tests
+// see the program's registry.
+TEST(RegistryDeathTest, DispatchHandsOnTheNewerVersions) {
+  EXPECT_EXIT(
+      {
+        auto seen = [](const char* name) {
+          return [name](const common::Source& input, const common::TranslateBytesOptions&) {
+            std::fprintf(stderr, "%s: %s\n", name, Listed(input.newer).c_str());
+            return common::BytesResult{};
+          };
+        };
+        const record::TypeDesc* root = record::TypeOf<skua::v1_0::Config>();
+        RegisterTranslator("wren", "1.0.0", seen("wren 1.0.0"), root);
+        RegisterTranslator("finch", "1.0.0", seen("finch 1.0.0"), root);
+        RegisterTranslator("wren", "1.1.0", seen("wren 1.1.0"));
+        RegisterTranslator("wren", "2.0.0", seen("wren 2.0.0"), root);
+        for (const char* key : {"wren 1.0.0", "wren 1.1.0", "wren 2.0.0", "finch 1.0.0"}) {
+          const std::string k = key;
+          TranslateBytes("variant: " + k.substr(0, k.find(' ')) +
+                             "\nversion: " + k.substr(k.find(' ') + 1) + "\n",
+                         {});
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "wren 1.0.0: wren 2.0.0\nwren 1.1.0: wren 2.0.0\nwren 2.0.0: \nfinch 1.0.0: \n");
 }
 
 TEST(RegistryDeathTest, ReregisteringPanics) {

@@ -1,9 +1,14 @@
 // The registration routine that fills the translator registry at start-up,
-// and the list of keys in registration order (for tests and diagnostics).
+// and what it holds, for tests and diagnostics: the keys in registration
+// order, and the versions the dispatch hands a translator as newer.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "decode/decode.hpp"
 
 namespace sorrel::config {
 
@@ -11,5 +16,10 @@ namespace sorrel::config {
 void RegisterAll();
 
 std::vector<std::string> RegisteredKeys();
+
+// The registered versions of `variant` newer than `version`, oldest first;
+// empty for the newest and for a key not registered.
+std::span<const decode::OtherVersion> NewerVersions(std::string_view variant,
+                                                    std::string_view version);
 
 }  // namespace sorrel::config

@@ -9,15 +9,13 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "context/report/report.hpp"
+#include "decode/decode.hpp"
 #include "support/error.hpp"
-
-namespace sorrel::context::yaml {
-class Document;
-}
 
 namespace sorrel::config::common {
 
@@ -49,10 +47,14 @@ using BytesTranslator = std::function<BytesResult(std::string_view input, const 
 // A document as the dispatch hands it on: its bytes and, once loaded, its
 // node table, so that the header read, the decoding and the position tree
 // all work from one parse. Without a table the translator loads the bytes
-// itself.
+// itself. `newer` lists the registered versions of the document's variant
+// that are newer than its own, oldest first, for telling the user which of
+// them reads a key this one does not (the registry's, alive as long as the
+// program).
 struct Source {
   std::string_view bytes;
   const context::yaml::Document* document = nullptr;
+  std::span<const decode::OtherVersion> newer = {};
 };
 
 // A registered translator of one variant version.

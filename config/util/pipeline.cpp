@@ -173,8 +173,9 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
 
   std::unique_ptr<void, void (*)(void*)> root(root_type.create(), root_type.destroy);
   Report report;  // starts with the keys the decoding passed over
-  if (Status err = decode::DecodeInto(*doc, record::ValueRef{&root_type, root.get()},
-                                      {.strict = options.Strict, .unused = &report.Entries})) {
+  if (Status err = decode::DecodeInto(
+          *doc, record::ValueRef{&root_type, root.get()},
+          {.strict = options.Strict, .newer = input.newer, .unused = &report.Entries})) {
     return fail({}, *err);
   }
   std::optional<context::Node> tree = context::TreeOf(*doc);
