@@ -55,8 +55,8 @@ TEST(DispatchTest, HeaderErrors) {
       {"variant: {a: b}\n", "Error unmarshaling yaml: line 1 col 10: cannot decode a mapping as a text"},
       {"- variant\n", "Error unmarshaling yaml: line 1 col 1: cannot decode a sequence as a mapping (commonFields)"},
       {"variant: skua\nversion: 1.4.0\nstorage: [\n",
-       "Error unmarshaling yaml: line 4 col 1: did not find expected node content (while parsing a flow "
-       "node at line 4 col 1)"},
+       "Error unmarshaling yaml: line 4 col 1: did not find expected node content (the \"[\" at line 3 "
+       "col 10 is never closed)"},
       {"\x89PNG\r\n\x1a\n", "Error unmarshaling yaml: line 1 col 1: invalid leading UTF-8 octet #89"},
       {std::string("v\0a\0r\0", 6),
        "Error unmarshaling yaml: line 1 col 1: the document is not UTF-8 (it looks like UTF-16LE "

@@ -224,7 +224,7 @@ TEST(TreeTest, SyntaxErrorsComeBackAsErrors) {
   auto t = UnmarshalToContext("a: [");
   ASSERT_FALSE(t.ok());
   EXPECT_EQ(t.error().text,
-            "line 2 col 1: did not find expected node content (while parsing a flow node at line 2 col 1)");
+            "line 2 col 1: did not find expected node content (the \"[\" at line 1 col 4 is never closed)");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "context/yaml/hints.hpp"
 #include "support/quote.hpp"
 #include "support/utf8.hpp"
 
@@ -84,38 +85,62 @@ std::string AtNode(DocNodeRef n) {
   return "line " + std::to_string(n.line()) + " col " + std::to_string(n.column());
 }
 
+// A load error at a place: the text leads with the place, the problem
+// holds it apart.
+Error Located(int64_t line, int64_t column, std::string path, std::string message) {
+  Error e("line " + std::to_string(line) + " col " + std::to_string(column) + ": " + message);
+  e.problems.push_back(Problem{line, column, std::move(path), std::move(message)});
+  return e;
+}
+
 // The first problem among a complete mapping's keys, in document order: a
 // key that is not a scalar (aliases to scalars count as scalars), or, when
-// `repeats` is set, one that repeats an earlier key. Small mappings, the
-// usual case, are checked pairwise; large ones by hash.
-Status CheckKeys(DocNodeRef map, bool repeats, bool scalars = true) {
+// `repeats` is set, one that repeats an earlier key (`earlier`).
+struct KeyFault {
+  size_t key;
+  std::optional<size_t> earlier;
+};
+
+// Small mappings, the usual case, are checked pairwise; large ones by hash.
+std::optional<KeyFault> FindKeyFault(DocNodeRef map, bool repeats) {
   constexpr size_t kPairwise = 8;
   const size_t n = map.size();
-  auto repeated = [&](size_t earlier, size_t later) {
-    return Error(AtNode(map.key_as_written(later)) + ": mapping key " + Quote(map.key(later).text()) +
-                 " already defined at " + AtNode(map.key_as_written(earlier)));
-  };
   std::optional<std::string_view> names[kPairwise];  // none for keys that are not texts
   std::unordered_map<std::string_view, size_t> seen;
   if (repeats && n > kPairwise) seen.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     DocNodeRef key = map.key(i);
-    if (key.kind() != NodeKind::Scalar) {
-      if (scalars) return Error(AtNode(map.key_as_written(i)) + ": mapping keys must be scalars");
-      continue;  // no text, nothing it could repeat
-    }
+    if (key.kind() != NodeKind::Scalar) return KeyFault{i, std::nullopt};
     if (!repeats) continue;
     std::string_view name = key.text();
     if (n <= kPairwise) {
       for (size_t j = 0; j < i; ++j) {
-        if (names[j] == name) return repeated(j, i);
+        if (names[j] == name) return KeyFault{i, j};
       }
       names[i] = name;
     } else if (auto [it, fresh] = seen.emplace(name, i); !fresh) {
-      return repeated(it->second, i);
+      return KeyFault{i, it->second};
     }
   }
   return std::nullopt;
+}
+
+// A path as problems give it: the document itself is no place of its own.
+std::string ProblemPath(std::string path) { return path == "$" ? std::string() : path; }
+
+// `map_path` is the mapping's own path ("$..."), when known; a repeated
+// key's problem is placed at the key's path below it.
+Error KeyError(DocNodeRef map, const KeyFault& fault, std::optional<std::string> map_path) {
+  DocNodeRef key = map.key_as_written(fault.key);
+  if (!fault.earlier) {
+    return Located(key.line(), key.column(), ProblemPath(map_path.value_or("")),
+                   "mapping keys must be scalars");
+  }
+  std::string_view name = map.key(fault.key).text();
+  std::string path = map_path ? *map_path + "." + std::string(name) : "";
+  return Located(key.line(), key.column(), std::move(path),
+                 "mapping key " + Quote(name) + " already defined at " +
+                     AtNode(map.key_as_written(*fault.earlier)));
 }
 
 // The encoding a document that is not UTF-8 is written in, judged by its
@@ -150,7 +175,8 @@ std::optional<std::string_view> ForeignEncoding(std::string_view in) {
 
 Status CheckKeysOf(DocNodeRef mapping) {
   if (!mapping || mapping.kind() != NodeKind::Mapping) return std::nullopt;
-  return CheckKeys(mapping, true);
+  if (auto fault = FindKeyFault(mapping, true)) return KeyError(mapping, *fault, std::nullopt);
+  return std::nullopt;
 }
 
 size_t Document::MemoryBytes() const {
@@ -178,9 +204,9 @@ class Loader {
 
   Result<Document> Run() {
     if (auto encoding = ForeignEncoding(doc_.input_)) {
-      return Error("line 1 col 1: the document is not UTF-8 (it looks like " +
-                   std::string(*encoding) +
-                   "); write it as UTF-8, or as UTF-16 with a byte order mark");
+      return Located(1, 1, "",
+                     "the document is not UTF-8 (it looks like " + std::string(*encoding) +
+                         "); write it as UTF-8, or as UTF-16 with a byte order mark");
     }
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser)) return Error("cannot initialise the YAML parser");
@@ -256,6 +282,7 @@ class Loader {
 
   struct Open {
     uint32_t node;
+    bool flow;
     size_t first_child;  // index into pending_
     std::string anchor;
   };
@@ -264,8 +291,47 @@ class Loader {
     return "line " + std::to_string(m.line + 1) + " col " + std::to_string(m.column + 1);
   }
 
-  std::string AtOffset(size_t offset) const {
-    size_t line = 1, col = 1;
+  // Which node's path PathHere spells: the one the loader would attach
+  // next, the last one it attached, or the innermost open collection.
+  enum class Here { kNext, kLast, kOpen };
+
+  // A load error at a mark of libyaml's.
+  Error LocatedAt(const yaml_mark_t& m, std::string path, std::string message) const {
+    return Located(static_cast<int64_t>(m.line) + 1, static_cast<int64_t>(m.column) + 1,
+                   ProblemPath(std::move(path)), std::move(message));
+  }
+
+  // The path of a node as the open collections tell it. A mapping whose
+  // node in question is a key, or one being built as a key, ends the path
+  // at the mapping. Only asked when loading fails.
+  std::string PathHere(Here which) const {
+    std::string path = "$";
+    const size_t levels = stack_.size() - (which == Here::kOpen && !stack_.empty());
+    for (size_t i = 0; i < levels; ++i) {
+      const bool innermost = i + 1 == stack_.size();
+      const size_t begin = stack_[i].first_child;
+      size_t n = (innermost ? pending_.size() : stack_[i + 1].first_child) - begin;
+      if (innermost && which == Here::kNext) ++n;
+      if (n == 0) break;
+      path += '.';
+      if (doc_.nodes_[stack_[i].node].kind() == NodeKind::Sequence) {
+        path += std::to_string(n - 1);
+        continue;
+      }
+      DocNodeRef key;
+      if (n % 2 == 0) key = DocNodeRef(&doc_, pending_[begin + n - 2]);
+      if (key && key.kind() == NodeKind::Alias) key = key.target();
+      if (!key || key.kind() != NodeKind::Scalar) {
+        path.pop_back();
+        break;
+      }
+      path += key.text();
+    }
+    return path;
+  }
+
+  std::pair<int64_t, int64_t> PlaceOfOffset(size_t offset) const {
+    int64_t line = 1, col = 1;
     for (size_t i = 0; i < offset && i < doc_.input_.size(); ++i) {
       if (doc_.input_[i] == '\n') {
         ++line;
@@ -274,24 +340,53 @@ class Loader {
         ++col;
       }
     }
-    return "line " + std::to_string(line) + " col " + std::to_string(col);
+    return {line, col};
   }
 
   Error ParserError(const yaml_parser_t& p) const {
     std::string problem = p.problem ? p.problem : "unknown YAML error";
     if (p.error == YAML_READER_ERROR) {
-      std::string where = AtOffset(p.problem_offset);
+      auto [line, col] = PlaceOfOffset(p.problem_offset);
       if (p.problem_value != -1) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "#%X", static_cast<unsigned>(p.problem_value));
         problem += std::string(" ") + hex;
       }
-      return Error(where + ": " + problem);
+      return Located(line, col, "", std::move(problem));
     }
     if (p.error == YAML_MEMORY_ERROR) return Error("out of memory while parsing YAML");
-    std::string msg = At(p.problem_mark) + ": " + problem;
-    if (p.context) msg += std::string(" (") + p.context + " at " + At(p.context_mark) + ")";
-    return Error(msg);
+    if (auto hint = detail::SyntaxHint(Fault(p, problem))) {
+      problem += " (" + *hint + ")";
+    } else if (p.context) {
+      problem += std::string(" (") + p.context + " at " + At(p.context_mark) + ")";
+    }
+    // libyaml's scanner reads ahead of the events, by a line or more, so
+    // the collections open when it fails need not hold the place; the
+    // parser fails inside the innermost one.
+    return LocatedAt(p.problem_mark, p.error == YAML_PARSER_ERROR ? PathHere(Here::kOpen) : "",
+                     std::move(problem));
+  }
+
+  // What the hints read about a syntax error: where it is in the input and
+  // which flow collection is open around it.
+  detail::SyntaxFault Fault(const yaml_parser_t& p, std::string_view problem) const {
+    detail::SyntaxFault f;
+    f.input = doc_.input_;
+    f.offset = Cursor(doc_.input_).ByteOffset(p.problem_mark.index);
+    f.line = static_cast<int64_t>(p.problem_mark.line) + 1;
+    f.problem = problem;
+    if (p.context) {
+      f.context = p.context;
+      f.context_line = static_cast<int64_t>(p.context_mark.line) + 1;
+      f.context_column = static_cast<int64_t>(p.context_mark.column) + 1;
+    }
+    if (!stack_.empty() && stack_.back().flow) {
+      DocNodeRef open(&doc_, stack_.back().node);
+      f.open_flow = open.kind() == NodeKind::Mapping ? '{' : '[';
+      f.flow_line = open.line();
+      f.flow_column = open.column();
+    }
+    return f;
   }
 
   Status Events(yaml_parser_t& parser) {
@@ -341,9 +436,9 @@ class Loader {
     }
   }
 
-  Status CheckSize() const {
+  Status CheckSize(const yaml_event_t& ev) const {
     if (doc_.nodes_.size() >= std::numeric_limits<uint32_t>::max() - 1) {
-      return Error("document has too many nodes");
+      return LocatedAt(ev.start_mark, PathHere(Here::kNext), "document has too many nodes");
     }
     return std::nullopt;
   }
@@ -374,11 +469,11 @@ class Loader {
   }
 
   Status Scalar(const yaml_event_t& ev) {
-    if (auto e = CheckSize()) return e;
+    if (auto e = CheckSize(ev)) return e;
     const auto& s = ev.data.scalar;
     if (s.length > std::numeric_limits<uint32_t>::max() ||
         doc_.pool_.size() + s.length > std::numeric_limits<uint32_t>::max()) {
-      return Error(At(ev.start_mark) + ": scalar too long");
+      return LocatedAt(ev.start_mark, PathHere(Here::kNext), "scalar too long");
     }
     uint32_t id = NewNode(ev.start_mark, NodeKind::Scalar);
     Document::Node& n = doc_.nodes_[id];
@@ -416,11 +511,11 @@ class Loader {
   }
 
   Status Alias(const yaml_event_t& ev) {
-    if (auto e = CheckSize()) return e;
+    if (auto e = CheckSize(ev)) return e;
     const char* name = reinterpret_cast<const char*>(ev.data.alias.anchor);
     auto it = anchors_.find(name);
     if (it == anchors_.end()) {
-      return Error(At(ev.start_mark) + ": unknown anchor " + Quote(name) + " referenced");
+      return LocatedAt(ev.start_mark, PathHere(Here::kNext), "unknown anchor " + Quote(name) + " referenced");
     }
     uint32_t id = NewNode(ev.start_mark, NodeKind::Alias);
     doc_.nodes_[id].first = it->second;
@@ -449,14 +544,15 @@ class Loader {
 
   Status Start(const yaml_event_t& ev, NodeKind kind, const unsigned char* anchor,
                const unsigned char* tag, bool flow) {
-    if (auto e = CheckSize()) return e;
+    if (auto e = CheckSize(ev)) return e;
     if (stack_.size() >= static_cast<size_t>(kMaxDepth)) {
-      return Error(At(ev.start_mark) + ": document is nested deeper than " +
-                   std::to_string(kMaxDepth) + " levels");
+      return LocatedAt(ev.start_mark, PathHere(Here::kNext),
+                       "document is nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
     uint32_t id = NewNode(Position(ev, kind, flow, anchor || tag), kind);
     Attach(id);
-    stack_.push_back(Open{id, pending_.size(), anchor ? reinterpret_cast<const char*>(anchor) : ""});
+    stack_.push_back(
+        Open{id, flow, pending_.size(), anchor ? reinterpret_cast<const char*>(anchor) : ""});
     return std::nullopt;
   }
 
@@ -466,7 +562,10 @@ class Loader {
     Document::Node& n = doc_.nodes_[open.node];
     size_t count = pending_.size() - open.first_child;
     if (doc_.links_.size() + count > std::numeric_limits<uint32_t>::max()) {
-      return Error("document has too many nodes");
+      pending_.resize(open.first_child);
+      DocNodeRef node(&doc_, open.node);
+      return Located(node.line(), node.column(), ProblemPath(PathHere(Here::kLast)),
+                     "document has too many nodes");
     }
     n.first = static_cast<uint32_t>(doc_.links_.size());
     const bool mapping = n.kind() == NodeKind::Mapping;
@@ -479,7 +578,10 @@ class Loader {
     n.count = static_cast<uint32_t>(count);
     pending_.resize(open.first_child);
     if (mapping && (options_.check_nested_keys || stack_.empty())) {
-      if (auto e = CheckKeys(DocNodeRef(&doc_, open.node), !options_.allow_repeated_keys)) return e;
+      DocNodeRef map(&doc_, open.node);
+      if (auto fault = FindKeyFault(map, !options_.allow_repeated_keys)) {
+        return KeyError(map, *fault, PathHere(Here::kLast));
+      }
     }
     if (!open.anchor.empty()) anchors_[open.anchor] = open.node;
     return std::nullopt;

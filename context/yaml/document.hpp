@@ -187,6 +187,11 @@ class DocNodeRef {
 
 class Document {
  public:
+  // A failed load's text leads with the place ("line 4 col 1: ..."), and
+  // its one Problem holds that place apart, with the path of the node
+  // where the loader knows it: exactly for the load-time checks, the
+  // innermost open collection for the parser's errors, none for the
+  // scanner's and the reader's, which run ahead of what has been built.
   static Result<Document> Load(std::string_view input, const LoadOptions& options = {});
 
   DocNodeRef Root() const { return has_root_ ? DocNodeRef(this, root_) : DocNodeRef(); }

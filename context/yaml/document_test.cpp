@@ -10,28 +10,120 @@
 namespace sorrel::context::yaml {
 namespace {
 
+// Every load error leads with its place, and holds the same place, the
+// path of the node it is at (as far as the loader knows it) and the words
+// after the place as its one problem.
+void ExpectLoadError(const Result<Document>& doc, const std::string& want, const std::string& path) {
+  ASSERT_FALSE(doc.ok());
+  const Error& e = doc.error();
+  EXPECT_EQ(e.text, want);
+  ASSERT_EQ(e.problems.size(), 1u);
+  const Problem& p = e.problems[0];
+  EXPECT_EQ("line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": " + p.message,
+            e.text);
+  EXPECT_EQ(p.path, path);
+}
+
 TEST(DocumentTest, RejectsWhatNoReaderCanUse) {
   struct Case {
-    std::string name, input, want;
+    std::string name, input, want, path;
   } cases[] = {
-      {"syntax", "a: b: c\n", "line 1 col 5: mapping values are not allowed in this context"},
-      {"unclosed flow", "a: [1, 2\n",
-       "line 2 col 1: did not find expected ',' or ']' (while parsing a flow sequence at line 1 col 4)"},
+      {"unclosed flow, closed later", "a: [\"x\" \"y\"]\n",
+       "line 1 col 9: did not find expected ',' or ']' (while parsing a flow sequence at line 1 col 4)",
+       "$.a"},
+      {"block structure", "a:\n  - b\n - c\n",
+       "line 3 col 2: did not find expected key (while parsing a block mapping at line 1 col 1)", ""},
       {"duplicate at top", "variant: skua\nvariant: heron\n",
-       "line 2 col 1: mapping key \"variant\" already defined at line 1 col 1"},
+       "line 2 col 1: mapping key \"variant\" already defined at line 1 col 1", "$.variant"},
       {"duplicate deep", "a:\n  - b: 1\n    c: 2\n    b: 3\n",
-       "line 4 col 5: mapping key \"b\" already defined at line 2 col 5"},
-      {"complex key", "? [a]\n: b\n", "line 1 col 3: mapping keys must be scalars"},
-      {"unknown alias", "a: *nope\n", "line 1 col 4: unknown anchor \"nope\" referenced"},
-      {"self alias", "a: &x [*x]\n", "line 1 col 8: unknown anchor \"x\" referenced"},
-      {"invalid utf-8", "a: \xff\n", "line 1 col 4: invalid leading UTF-8 octet #FF"},
-      {"nul byte", std::string("a: b\0", 5), "line 1 col 5: control characters are not allowed #0"},
+       "line 4 col 5: mapping key \"b\" already defined at line 2 col 5", "$.a.0.b"},
+      {"complex key", "? [a]\n: b\n", "line 1 col 3: mapping keys must be scalars", ""},
+      {"complex key deep", "a:\n  b:\n    ? {c: d}\n    : e\n",
+       "line 3 col 7: mapping keys must be scalars", "$.a.b"},
+      {"unknown alias", "a: *nope\n", "line 1 col 4: unknown anchor \"nope\" referenced", "$.a"},
+      {"self alias", "a: &x [*x]\n", "line 1 col 8: unknown anchor \"x\" referenced", "$.a.0"},
+      {"invalid utf-8", "a: \xff\n", "line 1 col 4: invalid leading UTF-8 octet #FF", ""},
+      {"nul byte", std::string("a: b\0", 5), "line 1 col 5: control characters are not allowed #0",
+       ""},
+      {"too deep", "a:\n  - " + std::string(100, '['), "line 2 col 103: document is nested deeper than 100 levels",
+       "$.a.0" + [] {
+         std::string p;
+         for (int i = 0; i < 98; ++i) p += ".0";
+         return p;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto doc = Document::Load(c.input);
-    ASSERT_FALSE(doc.ok());
-    EXPECT_EQ(doc.error().text, c.want);
+    ExpectLoadError(Document::Load(c.input), c.want, c.path);
+  }
+}
+
+// Syntax errors with a usual cause name it after the parser's words, in
+// place of what the parser was doing; where none fits, or the place does
+// not show that cause, the parser's words stand as they are.
+TEST(DocumentTest, SyntaxErrorsHintAtTheirCause) {
+  const std::string kTab = " is indented with a tab; YAML indents with spaces)";
+  const std::string kValues = "mapping values are not allowed in this context";
+  struct Case {
+    std::string name, input, want, path;
+  } cases[] = {
+      {"tab before a key", "a:\n\tb: 1\n",
+       "line 2 col 1: found character that cannot start any token (line 2" + kTab, ""},
+      {"tab after spaces", "a:\n  \tb: 1\n",
+       "line 2 col 3: found character that cannot start any token (line 2" + kTab, ""},
+      {"tab below a value", "a:\n  b: 1\n\tc: 2\n",
+       "line 3 col 1: found a tab character that violates indentation (line 3" + kTab, ""},
+      {"tab on a blank line", "a:\n  b: 1\n\t\nc: 2\n",
+       "line 3 col 1: found a tab character that violates indentation (line 3" + kTab, ""},
+      {"tab in a block scalar", "a: |\n\tx\n",
+       "line 2 col 1: found a tab character where an indentation space is expected (line 2" + kTab,
+       ""},
+      {"colon in a value", "key: value with: colon\n",
+       "line 1 col 16: " + kValues + " (the value of \"key\" holds \": \"; put the value in quotes)",
+       ""},
+      {"colon in an item's value", "a:\n  - b: x\n    c: y: z\n",
+       "line 3 col 9: " + kValues + " (the value of \"c\" holds \": \"; put the value in quotes)",
+       ""},
+      {"colon after a quoted key", "'it''s': v: w\n",
+       "line 1 col 11: " + kValues + " (the value of 'it''s' holds \": \"; put the value in quotes)",
+       ""},
+      {"key under a value", "a: x\n  c: 1\n",
+       "line 2 col 4: " + kValues +
+           " (line 1 gives \"a\" a value; indent line 2 to match \"a\", or make the value of \"a\" a "
+           "mapping)",
+       ""},
+      {"key under a value running on", "a:\n  b: x\n\n    y\n    c: 1\n",
+       "line 5 col 6: " + kValues +
+           " (line 2 gives \"b\" a value; indent line 5 to match \"b\", or make the value of \"b\" a "
+           "mapping)",
+       ""},
+      {"unclosed double quote", "a: \"unclosed\nb: 2\n",
+       "line 3 col 1: found unexpected end of stream (the quoted value that starts at line 1 col 4 "
+       "is never closed)",
+       ""},
+      {"unclosed single quote in a flow", "a: [1, 'x\n",
+       "line 2 col 1: found unexpected end of stream (the quoted value that starts at line 1 col 8 "
+       "is never closed)",
+       ""},
+      {"unclosed bracket", "a: [1, 2\n",
+       "line 2 col 1: did not find expected ',' or ']' (the \"[\" at line 1 col 4 is never closed)",
+       "$.a"},
+      {"unclosed bracket in a brace", "a: {b: [1\n\n# end\n",
+       "line 4 col 1: did not find expected ',' or ']' (the \"[\" at line 1 col 8 is never closed)",
+       "$.a.b"},
+      {"unclosed brace, nothing in it", "a: &x {\n",
+       "line 2 col 1: did not find expected node content (the \"{\" at line 1 col 7 is never closed)",
+       "$.a"},
+      // Places that look like a cause but are not one.
+      {"tab inside quotes", "a: \"x\ty\": z: w\n", "line 1 col 9: " + kValues, ""},
+      {"colon inside a quoted value", "url: \"http://x\": y\n", "line 1 col 16: " + kValues, ""},
+      {"key under an item", "- x\n  b: 1\n", "line 2 col 4: " + kValues, ""},
+      {"comment between", "a: x\n  # c\n  d: 1\n",
+       "line 3 col 3: did not find expected key (while parsing a block mapping at line 1 col 1)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectLoadError(Document::Load(c.input), c.want, c.path);
   }
 }
 
