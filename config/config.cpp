@@ -94,7 +94,8 @@ Registry& Filled() {
   return TheRegistry();
 }
 
-common::BytesResult Failure(std::string text) { return {"", {}, Error(std::move(text))}; }
+common::BytesResult Failure(Error error) { return {"", {}, std::move(error)}; }
+common::BytesResult Failure(std::string text) { return Failure(Error(std::move(text))); }
 
 }  // namespace
 
@@ -145,6 +146,37 @@ std::span<const decode::OtherVersion> NewerVersions(std::string_view variant,
 
 namespace {
 
+// A header error: its fixed text, and one problem at the value of the
+// header key it is about, or at no place when the document lacks the key.
+Error HeaderError(std::string text, const context::yaml::Document& doc, std::string_view key) {
+  Problem problem;
+  problem.message = text;
+  context::yaml::DocNodeRef root = doc.Root();
+  if (auto i = root ? root.find_key(key) : std::nullopt) {
+    context::yaml::DocNodeRef value = root.value(*i);
+    problem.line = value.line();
+    problem.column = value.column();
+    problem.path = "$." + std::string(key);
+  }
+  Error e(std::move(text));
+  e.problems.push_back(std::move(problem));
+  return e;
+}
+
+// The prefix goes on the text; the problems are the parser's or decoder's
+// own, placed already.
+Error Unmarshaling(Error e) {
+  e.text.insert(0, "Error unmarshaling yaml: ");
+  return e;
+}
+
+bool VariantRegistered(std::string_view variant) {
+  for (const Registry::Entry& e : Filled().entries) {
+    if (e.variant() == variant) return true;
+  }
+  return false;
+}
+
 common::BytesResult Dispatch(std::string_view input, const common::TranslateBytesOptions& options) {
   // Only the header is read here, leniently: every other key, and whatever
   // is below it, is the variant's business. Yet the whole first document
@@ -154,15 +186,21 @@ common::BytesResult Dispatch(std::string_view input, const common::TranslateByte
   // (where a later pair replaces an earlier one).
   auto doc = context::yaml::Document::Load(
       input, {.check_nested_keys = false, .allow_repeated_keys = true});
-  if (!doc) return Failure("Error unmarshaling yaml: " + doc.error().text);
+  if (!doc) return Failure(Unmarshaling(doc.error()));
   commonFields header;
-  if (Status err = decode::Decode(*doc, header))
-    return Failure("Error unmarshaling yaml: " + err->text);
-  if (header.Variant.empty()) return Failure(std::string(common::ErrVariantMissing));
+  if (Status err = decode::Decode(*doc, header)) return Failure(Unmarshaling(std::move(*err)));
+  if (header.Variant.empty()) {
+    return Failure(HeaderError(std::string(common::ErrVariantMissing), *doc, "variant"));
+  }
   auto version = semver::NewVersion(header.Version);
-  if (!version) return Failure(std::string(common::ErrVersionInvalid));
+  if (!version) return Failure(HeaderError(std::string(common::ErrVersionInvalid), *doc, "version"));
   auto entry = FindEntry(header.Variant, *version);
-  if (!entry) return Failure(entry.error().text);
+  if (!entry) {
+    // An unknown variant is the fault whatever the version; a known one
+    // lacks the version asked for.
+    return Failure(HeaderError(entry.error().text, *doc,
+                               VariantRegistered(header.Variant) ? "version" : "variant"));
+  }
   return (*entry)->translator(common::Source{input, &*doc, (*entry)->newer}, options);
 }
 

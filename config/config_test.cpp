@@ -70,6 +70,36 @@ TEST(DispatchTest, HeaderErrors) {
   }
 }
 
+// A header error keeps its text and places its one problem at the value of
+// the key it is about, when the document has the key; a load error keeps
+// the loader's problem beneath the prefix.
+TEST(DispatchTest, HeaderErrorsArePlaced) {
+  const std::string kMissing = "error parsing variant; must be specified";
+  const std::string kInvalid = "error parsing version; must be a valid semver";
+  struct Case {
+    std::string input;
+    Problem want;
+  } cases[] = {
+      {"version: 1.4.0\n", {0, 0, "", kMissing}},
+      {"version: 1.4.0\nvariant: ~\n", {2, 10, "$.variant", kMissing}},
+      {"variant: skua\n", {0, 0, "", kInvalid}},
+      {"variant: skua\nversion:   v1.4.0\n", {2, 12, "$.version", kInvalid}},
+      {"variant: skua\nversion: 1.5.0\n",
+       {2, 10, "$.version", "No translator exists for variant skua with version 1.5.0"}},
+      {"version: 1.4.0\nvariant: Skua\n",
+       {2, 10, "$.variant", "No translator exists for variant Skua with version 1.4.0"}},
+      {"variant: skua\nversion: 1.4.0\nstorage:\n  files: [\n",
+       {5, 1, "$.storage.files",
+        "did not find expected node content (the \"[\" at line 4 col 10 is never closed)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    common::BytesResult r = TranslateBytes(c.input, {});
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->problems, std::vector<Problem>{c.want});
+  }
+}
+
 // A large text aliased many times is refused while decoding, before any
 // translation copies it further: label values of the cluster variant and
 // unit contents, at the alias that passes ten times the document's size
