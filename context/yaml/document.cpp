@@ -30,6 +30,7 @@ bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document:
 
 std::string_view DocNodeRef::tag() const {
   if (!(doc_->nodes_[index_].flags() & Document::kTagged)) return {};
+  if (doc_->json_) return Document::JSONTag(text());
   return doc_->tags_.at(index_);
 }
 
@@ -184,6 +185,22 @@ size_t Document::MemoryBytes() const {
   for (const auto& [k, v] : tags_) tags += sizeof(k) + v.capacity() + 32;
   return pool_.capacity() + nodes_.capacity() * sizeof(Node) + links_.capacity() * sizeof(uint32_t) +
          tags;
+}
+
+bool Document::Link(uint32_t node, std::vector<uint32_t>& pending, size_t first) {
+  Node& n = nodes_[node];
+  size_t count = pending.size() - first;
+  if (links_.size() + count > std::numeric_limits<uint32_t>::max()) return false;
+  n.first = static_cast<uint32_t>(links_.size());
+  if (n.kind() == NodeKind::Mapping) {
+    count /= 2;
+    for (size_t i = 0; i < count; ++i) links_.push_back(pending[first + 2 * i]);
+  } else {
+    links_.append(pending.data() + first, count);
+  }
+  n.count = static_cast<uint32_t>(count);
+  pending.resize(first);
+  return true;
 }
 
 // Turns libyaml's event stream into the node table. Collections are built
@@ -559,24 +576,13 @@ class Loader {
   Status End() {
     Open open = std::move(stack_.back());
     stack_.pop_back();
-    Document::Node& n = doc_.nodes_[open.node];
-    size_t count = pending_.size() - open.first_child;
-    if (doc_.links_.size() + count > std::numeric_limits<uint32_t>::max()) {
+    if (!doc_.Link(open.node, pending_, open.first_child)) {
       pending_.resize(open.first_child);
       DocNodeRef node(&doc_, open.node);
       return Located(node.line(), node.column(), ProblemPath(PathHere(Here::kLast)),
                      "document has too many nodes");
     }
-    n.first = static_cast<uint32_t>(doc_.links_.size());
-    const bool mapping = n.kind() == NodeKind::Mapping;
-    if (mapping) {
-      count /= 2;
-      for (size_t i = 0; i < count; ++i) doc_.links_.push_back(pending_[open.first_child + 2 * i]);
-    } else {
-      doc_.links_.append(pending_.data() + open.first_child, pending_.size() - open.first_child);
-    }
-    n.count = static_cast<uint32_t>(count);
-    pending_.resize(open.first_child);
+    const bool mapping = doc_.nodes_[open.node].kind() == NodeKind::Mapping;
     if (mapping && (options_.check_nested_keys || stack_.empty())) {
       DocNodeRef map(&doc_, open.node);
       if (auto fault = FindKeyFault(map, !options_.allow_repeated_keys)) {

@@ -20,6 +20,12 @@
 // Nodes are 16 bytes each; scalar texts point into the input where libyaml's
 // value equals the bytes written there, and are copied to a pool otherwise.
 // The input must outlive the Document.
+//
+// A JSON text (a Plinth config) loads into the same table with LoadJSON,
+// which reads JSON itself rather than as YAML: strings are quoted scalars,
+// and numbers, true, false and null plain scalars tagged as what they are,
+// so that a reader that follows the tags takes a string for a text only and
+// a number for a number only.
 #pragma once
 
 #include <algorithm>
@@ -35,6 +41,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "support/error.hpp"
 
@@ -193,6 +200,10 @@ class Document {
   // innermost open collection for the parser's errors, none for the
   // scanner's and the reader's, which run ahead of what has been built.
   static Result<Document> Load(std::string_view input, const LoadOptions& options = {});
+  // A JSON text (RFC 8259) with the same checks as Load's (repeated keys,
+  // depth), each error located and put into Error::problems as well
+  // (json_load.cpp).
+  static Result<Document> LoadJSON(std::string_view input);
 
   DocNodeRef Root() const { return has_root_ ? DocNodeRef(this, root_) : DocNodeRef(); }
   // Whether loading refused repeated keys in every mapping; when not, a
@@ -207,6 +218,7 @@ class Document {
  private:
   friend class DocNodeRef;
   friend class Loader;
+  friend class JSONLoader;
 
   // 16 bytes: the line shares its word with the kind and the flags, which
   // leaves 2^27 lines, more than any input Sorrel reads has.
@@ -225,6 +237,14 @@ class Document {
   static constexpr uint8_t kPlain = 1;
   static constexpr uint8_t kInInput = 2;
   static constexpr uint8_t kTagged = 4;
+  // Closes the collection `node`: the children pending from `first` on
+  // become its links (a mapping's keys only, each value being the node
+  // after its key) and leave `pending`. Both loaders close collections so.
+  // False, with nothing changed, when the links would not fit.
+  bool Link(uint32_t node, std::vector<uint32_t>& pending, size_t first);
+  // The tag of a tagged scalar of a JSON document, told by its text:
+  // tags of JSON scalars are not stored.
+  static std::string_view JSONTag(std::string_view text);
 
   std::string_view input_;
   detail::Table<char> pool_;
@@ -244,6 +264,7 @@ class Document {
   uint32_t root_ = 0;
   bool has_root_ = false;
   bool keys_unique_ = false;
+  bool json_ = false;  // loaded by LoadJSON
 };
 
 // The loader's own error for the first key of a mapping that is not a
