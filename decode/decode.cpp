@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view kStrTag = "tag:yaml.org,2002:str";
 constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
 constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
+constexpr std::string_view kFloatTag = "tag:yaml.org,2002:float";
 constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
 
 bool IsDigitOf(char c, int base) {
@@ -241,7 +242,12 @@ class Decoder {
       case TypeKind::Int:
         return Int(n, v);
       case TypeKind::String:
-        if (n.kind() != NodeKind::Scalar) return Mismatch(n, t);
+        // A scalar tagged as a number or a boolean (every one of a JSON
+        // document's) is not a text.
+        if (n.kind() != NodeKind::Scalar || n.tag() == kIntTag || n.tag() == kFloatTag ||
+            n.tag() == kBoolTag) {
+          return Mismatch(n, t);
+        }
         t.str(v.ptr)->assign(n.text());
         return std::nullopt;
       case TypeKind::Optional:
@@ -370,7 +376,8 @@ class Decoder {
       }
       const FlatField& field = flat[static_cast<size_t>(f)];
       ValueRef target{&field.field->Type(), field.Get(v.ptr)};
-      Stepped step(*this, Step{field.field->yaml_key, static_cast<uint32_t>(f) + 1});
+      Stepped step(*this, Step{record::FieldName(*field.field, options_.tag),
+                               static_cast<uint32_t>(f) + 1});
       if (Status s = Value(n.value(i), target)) return s;
     }
     return std::nullopt;

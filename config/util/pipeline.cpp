@@ -1,13 +1,12 @@
 #include "config/util/pipeline.hpp"
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "context/tree/tree.hpp"
 #include "context/validate/validate.hpp"
 #include "context/yaml/document.hpp"
-#include "decode/decode.hpp"
+#include "decode/root.hpp"
 #include "encoding/json/json_tree.hpp"
 #include "encoding/json/json_write.hpp"
 #include "encoding/yaml/yaml_write.hpp"
@@ -140,16 +139,9 @@ bool CheckOutput(ConstValueRef output, const translate::TranslationSet& set,
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
-  auto append = [&](std::vector<Entry> entries) {
-    for (Entry& e : TranslateReportPaths(entries, set)) report.Entries.push_back(std::move(e));
-  };
-  // Both checks in one walk; the duplicates come first, as if walked apart.
-  std::vector<std::vector<Entry>> found = context::ValidateEach(
-      output, "json",
-      {{context::ValidateDups, context::HoldsLists},
-       {context::DefaultValidatorFor(rules), context::ValidatesItself}});
-  append(std::move(found[0]));
-  append(std::move(found[1]));
+  for (Entry& e : TranslateReportPaths(context::ValidateConfig(output, "json", rules), set)) {
+    report.Entries.push_back(std::move(e));
+  }
   return !report.IsFatal();
 }
 
@@ -171,21 +163,18 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
     doc = &*own;
   }
 
-  std::unique_ptr<void, void (*)(void*)> root(root_type.create(), root_type.destroy);
-  Report report;  // starts with the keys the decoding passed over
-  if (Status err = decode::DecodeInto(
-          *doc, record::ValueRef{&root_type, root.get()},
-          {.strict = options.Strict, .newer = input.newer, .unused = &report.Entries})) {
-    return fail({}, *err);
-  }
+  Result<decode::DecodedRoot> read =
+      decode::DecodeRoot(*doc, root_type, {.strict = options.Strict, .newer = input.newer});
+  if (!read) return fail({}, read.error());
+  Report report = std::move(read->unused);  // starts with the keys the decoding passed over
+  void* root = read->value.get();
   std::optional<context::Node> tree = context::TreeOf(*doc);
-  context::Correlate(report, tree);
   if (report.IsFatal()) return fail(std::move(report), Error(common::ErrSourceInvalid));
 
   Report translated;
   Status error, written;
   std::string output;
-  validated.run(root.get(), options, translated, error, [&](ConstValueRef config) {
+  validated.run(root, options, translated, error, [&](ConstValueRef config) {
     // Serialised while the output lives; a fatal report leaves it unwritten.
     if (report.IsFatal() || translated.IsFatal()) return;
     if (form == Form::kJSON) {

@@ -515,6 +515,16 @@ Report DefaultValidator(ConstValueRef value, const ContextPath& path) {
 
 CheckFn DefaultValidatorFor(const record::Rules& rules) { return OwnChecks{&rules}; }
 
+std::vector<Entry> ValidateConfig(ConstValueRef config, const std::string& tag,
+                                  const record::Rules& rules) {
+  std::vector<std::vector<Entry>> found = ValidateEach(
+      config, tag, {{ValidateDups, HoldsLists}, {DefaultValidatorFor(rules), ValidatesItself}});
+  std::vector<Entry>& all = found[0];
+  all.insert(all.end(), std::make_move_iterator(found[1].begin()),
+             std::make_move_iterator(found[1].end()));
+  return std::move(all);
+}
+
 Report ValidateDups(ConstValueRef value, const ContextPath& path) {
   if (value.type->kind != TypeKind::Record) return {};
   const record::RecordDesc& desc = value.type->Record();

@@ -67,4 +67,11 @@ Report DefaultValidator(record::ConstValueRef value, const ContextPath& path);
 CheckFn DefaultValidatorFor(const record::Rules& rules);
 Report ValidateDups(record::ConstValueRef value, const ContextPath& path);
 
+// The checks of a finished config, in one walk: the duplicate check's
+// entries, then those of every value's own check under `rules`, as if
+// walked apart. Sorrel's output gets them, and so does a config read to be
+// checked.
+std::vector<Entry> ValidateConfig(record::ConstValueRef config, const std::string& tag,
+                                  const record::Rules& rules);
+
 }  // namespace sorrel::context
