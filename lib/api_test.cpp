@@ -69,6 +69,26 @@ TEST_P(Golden, FindingsAreTheReportsEntries) {
   }
 }
 
+// Every Plinth config the golden cases write passes the check of Plinth
+// configs, with no finding the translation's own output checks did not
+// report.
+TEST(CheckPlinth, WrittenConfigsPassTheCheck) {
+  size_t checked = 0;
+  for (const GoldenCase& c : testing::GoldenCases()) {
+    if (c.status != 0 || !c.stdout_text.starts_with('{')) continue;
+    SCOPED_TRACE(c.name);
+    ++checked;
+    Translation t = CheckPlinth(c.stdout_text, {.files_dir = "", .strict = true});
+    EXPECT_EQ(t.error, "");
+    EXPECT_TRUE(t.problems.empty());
+    EXPECT_EQ(t.output, "");
+    for (const Finding& f : t.findings) {
+      EXPECT_NE(c.stderr_text.find(": " + f.message + "\n"), std::string::npos) << f.String();
+    }
+  }
+  EXPECT_GT(checked, 0u);
+}
+
 // The table must hold the shapes the library answers for: a success with
 // warnings, a decoding error, located translation findings, the cluster
 // variant as YAML and raw, local contents and trees, strict decoding. A
@@ -113,6 +133,24 @@ TEST(FindingString, EveryShapeReadsLikeTheReportsEntry) {
       }
     }
   }
+}
+
+TEST(CheckPlinth, ErrorsAreFindingsOrProblems) {
+  Translation invalid = CheckPlinth(
+      "{\"plinth\": {\"version\": \"3.4.0-experimental\"},\n"
+      " \"storage\": {\"files\": [{\"path\": \"a\", \"user\": {\"id\": 0}, \"mystery\": 1}]}}");
+  EXPECT_EQ(invalid.error, "config is invalid");
+  EXPECT_EQ(invalid.Report(),
+            "warning at $.storage.files.0.mystery, line 2 col 57: Unused key mystery\n"
+            "error at $.storage.files.0.path, line 2 col 33: path not absolute\n");
+  EXPECT_TRUE(invalid.problems.empty());
+
+  Translation unreadable = CheckPlinth("{\"plinth\": {\"version\": \"3.4.0-experimental\"},\n \"storage\": []}");
+  EXPECT_EQ(unreadable.error, "line 2 col 13: cannot decode a sequence as a mapping (Storage)");
+  ASSERT_EQ(unreadable.problems.size(), 1u);
+  EXPECT_EQ(unreadable.problems[0].String(),
+            "error at line 2 col 13: cannot decode a sequence as a mapping (Storage)");
+  EXPECT_TRUE(unreadable.findings.empty());
 }
 
 // Memory can run out at any step of a translation: wherever it does, the

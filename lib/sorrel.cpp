@@ -9,6 +9,7 @@
 
 #include "config/config.hpp"
 #include "internal/version/version.hpp"
+#include "plinth/config/check/check.hpp"
 
 namespace sorrel {
 namespace {
@@ -89,13 +90,13 @@ Translation Translated(std::string_view input, const Options& options) {
   return t;
 }
 
-}  // namespace
-
-Translation Translate(std::string_view input, const Options& options) {
-  // The translation itself turns running out of memory into its error;
-  // this covers the findings and output handed over afterwards.
+// Running out of memory is the error "out of memory": the translation
+// turns it into its error itself; this covers the rest, such as the
+// findings handed over afterwards.
+template <typename Run>
+Translation Guarded(Run run) {
   try {
-    return Translated(input, options);
+    return run();
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -104,11 +105,28 @@ Translation Translate(std::string_view input, const Options& options) {
   return t;
 }
 
-Translation CheckPlinth(std::string_view, const Options&) {
-  // Provisional: replaced by the checker of Plinth configs.
+Translation Checked(std::string_view json, const Options& options) {
+  Result<context::Report> r = plinth::check::Check(json, {.strict = options.strict});
   Translation t;
-  t.error = "Plinth configs cannot be checked yet";
+  if (!r) {
+    t.error = r.error().text;
+    for (const Problem& p : r.error().problems) t.problems.push_back(FindingOf(Problem(p)));
+    return t;
+  }
+  if (r->IsFatal()) t.error = plinth::check::kErrConfigInvalid;
+  t.findings.reserve(r->Entries.size());
+  for (context::Entry& e : r->Entries) t.findings.push_back(FindingOf(std::move(e)));
   return t;
+}
+
+}  // namespace
+
+Translation Translate(std::string_view input, const Options& options) {
+  return Guarded([&] { return Translated(input, options); });
+}
+
+Translation CheckPlinth(std::string_view json, const Options& options) {
+  return Guarded([&] { return Checked(json, options); });
 }
 
 std::string_view Version() { return internal::version::Raw; }
