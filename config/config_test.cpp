@@ -51,9 +51,15 @@ TEST(DispatchTest, HeaderErrors) {
       {"variant: nope\nversion: 1.4.0\nfoo:\n  ? [a]\n  : 1\n",
        "No translator exists for variant nope with version 1.4.0"},
       {"variant: skua\nvariant: skua\n",
-       "Error unmarshaling yaml: line 2 col 1: mapping key \"variant\" already defined at line 1 col 1"},
-      {"variant: {a: b}\n", "Error unmarshaling yaml: line 1 col 10: cannot decode a mapping as a text"},
-      {"- variant\n", "Error unmarshaling yaml: line 1 col 1: cannot decode a sequence as a mapping (commonFields)"},
+       "Error unmarshaling yaml: line 2 col 1: $.variant: key \"variant\" is repeated (first at line 1 "
+       "col 1)"},
+      {"variant: {a: b}\n",
+       "Error unmarshaling yaml: line 1 col 10: $.variant: expected a text, found a mapping"},
+      {"- variant\n", "Error unmarshaling yaml: line 1 col 1: $: expected a mapping, found a list"},
+      // Every problem of the header at once, each on its line.
+      {"variant: [skua]\nversion: {a: 1}\n",
+       "Error unmarshaling yaml: line 1 col 10: $.variant: expected a text, found a list\n"
+       "line 2 col 10: $.version: expected a text, found a mapping"},
       {"variant: skua\nversion: 1.4.0\nstorage: [\n",
        "Error unmarshaling yaml: line 4 col 1: did not find expected node content (the \"[\" at line 3 "
        "col 10 is never closed)"},
@@ -116,17 +122,20 @@ TEST(DispatchTest, AliasesExpandingTextsAreRefused) {
   struct Case {
     std::string name, anchored, alias_line;
     size_t added, alias_column;
+    std::string path;  // where the bound is crossed, for the index of the value
+    size_t first_index;  // of the first alias's value among its siblings
   } cases[] = {
       {"labels",
        "variant: albatross\nversion: 4.10.0-experimental\nmetadata:\n  name: w\n  labels:\n"
        "    machineconfig.sorrel.dev/role: &b " +
            std::string(1000000, 'x') + "\n",
-       "    l%03d: *b\n", 1000000, 11},
+       "    l%03d: *b\n", 1000000, 11, "$.metadata.labels.l%03zu", 0},
       {"unit contents",
        "variant: skua\nversion: 1.5.0-experimental\nsystemd:\n  units:\n    - name: u.service\n"
        "      contents: &b |\n" +
            indented,
-       "    - {name: u%03d.service, contents: *b}\n", unit.size(), 38},
+       "    - {name: u%03d.service, contents: *b}\n", unit.size(), 38, "$.systemd.units.%zu.contents",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +147,10 @@ TEST(DispatchTest, AliasesExpandingTextsAreRefused) {
     }
     const size_t bound = 10 * text.size() + (1 << 20);
     const size_t first_alias_line = std::count(c.anchored.begin(), c.anchored.end(), '\n') + 1;
+    char path[64];
+    std::snprintf(path, sizeof path, c.path.c_str(), c.first_index + bound / c.added);
     EXPECT_EQ(ErrorOf(text), "line " + std::to_string(first_alias_line + bound / c.added) +
-                                 " col " + std::to_string(c.alias_column) +
+                                 " col " + std::to_string(c.alias_column) + ": " + path +
                                  ": document expands through aliases beyond " +
                                  std::to_string(bound) + " bytes (ten times its size plus 1 MiB)");
   }

@@ -119,12 +119,18 @@ TEST(UnusedKeysTest, TheDecoderFindsWhatTheWalkFindsInTheCorners) {
       "storage: {files: [*n, {path: /a, user: *n}], links: *n}\n"
       "&k bogus: 1\n"
       "passwd: {*k : 2}\n",
-      // The merge key is an ordinary key.
+      // The merge key is an ordinary key of the tree, which never looks
+      // into what it merges: lists of sources, sources merging others,
+      // sources written in place with unknown keys and null records.
       "storage:\n"
       "  files:\n"
       "    - &base {path: /a, mode: 420}\n"
       "    - <<: *base\n"
-      "      path: /b\n",
+      "      path: /b\n"
+      "    - <<: [{path: /c, bogus: 1, user: ~}, &more {<<: *base, moed: 2, user: {nmae: x}}]\n"
+      "      contents: {<<: {inlin: x}, source: y}\n"
+      "  links: [{<<: *more, target: /t}]\n"
+      "<<: {storage: {files: [{zzz: 1}]}, top: 1}\n",
       // Nulls: records, keys and list items.
       "storage:\n"
       "  files:\n"

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "decode/suggest.hpp"
 #include "support/quote.hpp"
 
 namespace sorrel::decode {
@@ -13,6 +16,7 @@ using context::yaml::DocNodeRef;
 using context::yaml::Document;
 using context::yaml::NodeKind;
 using record::FlatField;
+using sorrel::Problem;
 using record::TypeDesc;
 using record::TypeKind;
 using record::ValueRef;
@@ -24,6 +28,7 @@ constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
 constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
 constexpr std::string_view kFloatTag = "tag:yaml.org,2002:float";
 constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
+constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 
 bool IsDigitOf(char c, int base) {
   if (base == 16) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -36,26 +41,27 @@ int DigitValue(char c) {
   return c - 'A' + 10;
 }
 
-std::string Where(DocNodeRef n) {
-  return "line " + std::to_string(n.line()) + " col " + std::to_string(n.column()) + ": ";
+// A scalar as messages show it: quoted, and cut after 40 bytes.
+std::string Shown(std::string_view text) {
+  constexpr size_t kShown = 40;
+  if (text.size() > kShown) return Quote(text.substr(0, kShown)) + "...";
+  return Quote(text);
 }
 
-std::string Describe(DocNodeRef n) {
+// What a node is, as the user wrote it.
+std::string Written(DocNodeRef n) {
   switch (n.kind()) {
     case NodeKind::Mapping:
       return "a mapping";
     case NodeKind::Sequence:
-      return "a sequence";
-    default: {
-      std::string_view t = n.text();
-      constexpr size_t kShown = 40;
-      if (t.size() > kShown) return Quote(t.substr(0, kShown)) + "...";
-      return Quote(t);
-    }
+      return "a list";
+    default:
+      return Shown(n.text());
   }
 }
 
-std::string Expected(const TypeDesc& t) {
+// What a value of this kind is written as.
+std::string_view Expected(const TypeDesc& t) {
   switch (t.kind) {
     case TypeKind::Bool:
       return "a boolean";
@@ -68,21 +74,68 @@ std::string Expected(const TypeDesc& t) {
     case TypeKind::Map:
       return "a mapping of texts";
     case TypeKind::Record:
-      return "a mapping (" + t.name + ")";
+      return "a mapping";
     case TypeKind::Optional:
       return Expected(t.Elem());
   }
-  return t.name;
+  return "a value";
+}
+
+// The boolean spellings of YAML 1.1, which configs written for older tools
+// still use, and YAML 1.2's.
+std::optional<bool> BoolText(std::string_view s) {
+  static constexpr std::string_view kTrue[] = {"true", "True", "TRUE", "yes", "Yes", "YES",
+                                               "on",   "On",   "ON",   "y",   "Y"};
+  static constexpr std::string_view kFalse[] = {"false", "False", "FALSE", "no", "No", "NO",
+                                                "off",   "Off",   "OFF",   "n",  "N"};
+  if (s.size() > 5) return std::nullopt;
+  for (std::string_view t : kTrue) {
+    if (s == t) return true;
+  }
+  for (std::string_view t : kFalse) {
+    if (s == t) return false;
+  }
+  return std::nullopt;
+}
+
+// The merge key: "<<" written plain, or tagged as a merge.
+bool IsMergeKey(DocNodeRef key) {
+  if (key.kind() != NodeKind::Scalar || key.text() != "<<") return false;
+  std::string_view tag = key.tag();
+  return tag == kMergeTag || (tag.empty() && key.plain());
 }
 
 class Decoder {
  public:
   Decoder(const Document& doc, const DecodeOptions& options)
       : options_(options),
+        key_of_(record::FieldKeyOf(options.tag)),
         budget_(10 * doc.node_count() + 100000),
         byte_budget_(10 * doc.input_size() + (size_t{1} << 20)),
         check_keys_(!doc.keys_unique()),
-        collect_(options.unused != nullptr) {}
+        collect_(options.unused != nullptr) {
+    trail_.reserve(32);
+  }
+
+  void Run(DocNodeRef root, ValueRef target) { (void)Value(root, target); }
+
+  // Every problem found, in document order, as one error; nothing when
+  // there were none.
+  Status Failure() {
+    if (problems_.empty()) return std::nullopt;
+    std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
+      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    std::string text;
+    for (const Problem& p : problems_) {
+      if (!text.empty()) text.push_back('\n');
+      text += "line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": " +
+              p.path + ": " + p.message;
+    }
+    Error e(std::move(text));
+    e.problems = std::move(problems_);
+    return e;
+  }
 
   // The warnings found, in the records' order.
   void TakeWarnings(std::vector<context::Entry>& out) {
@@ -96,27 +149,19 @@ class Decoder {
     orders_.clear();
   }
 
-  Status Value(DocNodeRef n, ValueRef v) {
-    // Aliases stand for their anchored node; everything reached through one
-    // counts against the budgets.
-    const DocNodeRef written = n;
-    bool alias = false;
-    while (n.kind() == NodeKind::Alias) {
-      n = n.target();
-      alias = true;
-    }
-    if (alias && alias_depth_++ == 0) followed_ = written;
-    Status s = Resolved(n, v);
-    if (alias && --alias_depth_ == 0 && !s && collect_ && HoldsRecord(v)) Unfollowed();
-    return s;
-  }
-
  private:
+  // Each function below returns false only when the decoding must stop at
+  // once (an alias budget crossed); any other problem is recorded and the
+  // decoding goes on with the next sibling, so that one run names them all.
+
   // One step of the path to the value being decoded: a field (its key, and
-  // its index in the flattened list plus one) or a list item (no key).
+  // its index in the flattened list plus one), a list item (its index), or a
+  // key of a text map.
+  enum class StepKind : uint8_t { kField, kItem, kMapKey };
   struct Step {
     std::string_view key;
     uint32_t order;
+    StepKind kind;
   };
   // A warning and where it sorts: the steps' orders, then 0 and the key's
   // index in its mapping, so that a record's own warnings come before
@@ -125,23 +170,77 @@ class Decoder {
     size_t begin, end;
     context::Entry entry;
   };
+  // A mapping merged into the one being decoded, and the outermost alias it
+  // is reached through (none when it is written in place).
+  struct Source {
+    DocNodeRef map;
+    DocNodeRef followed;
+  };
 
-  // Keeps the path while a field or an item is decoded; free unless the
-  // warnings are collected.
+  // Keeps the path while a field or an item is decoded: a push and a pop on
+  // a reserved array, so that a problem can name its place.
   class Stepped {
    public:
-    Stepped(Decoder& d, Step step) : d_(d) {
-      if (d_.collect_) d_.trail_.push_back(step);
-    }
-    ~Stepped() {
-      if (d_.collect_) d_.trail_.pop_back();
-    }
+    Stepped(Decoder& d, Step step) : d_(d) { d_.trail_.push_back(step); }
+    ~Stepped() { d_.trail_.pop_back(); }
     Stepped(const Stepped&) = delete;
     Stepped& operator=(const Stepped&) = delete;
 
    private:
     Decoder& d_;
   };
+
+  // Whether warnings are made here: not inside what an alias or a merge
+  // brings (no path of the position tree leads there), and not once the
+  // decoding has failed anyway.
+  bool Warnable() const {
+    return collect_ && alias_depth_ == 0 && merge_depth_ == 0 && problems_.empty();
+  }
+
+  // The path of the value being decoded, and of its key `key` when given.
+  std::string PathText(std::optional<std::string_view> key = std::nullopt) const {
+    std::string s = "$";
+    for (const Step& step : trail_) {
+      s.push_back('.');
+      if (step.kind == StepKind::kItem) {
+        s += std::to_string(step.order);
+      } else {
+        s += step.key;
+      }
+    }
+    if (key) {
+      s.push_back('.');
+      s += *key;
+    }
+    return s;
+  }
+
+  // Records a problem at a node, once per place: a value an alias brings
+  // again and again is one mistake, reported where it was first met.
+  void Refuse(DocNodeRef at, std::string message,
+              std::optional<std::string_view> key = std::nullopt) {
+    const uint64_t place = static_cast<uint64_t>(at.line()) << 32 | static_cast<uint64_t>(at.column());
+    if (!placed_.insert(place).second) return;
+    problems_.push_back(Problem{at.line(), at.column(), PathText(key), std::move(message)});
+  }
+
+  // A budget crossed: recorded whatever was reported at its place, and the
+  // decoding stops.
+  bool Stop(DocNodeRef at, std::string message) {
+    problems_.push_back(Problem{at.line(), at.column(), PathText(), std::move(message)});
+    return false;
+  }
+
+  // The keys of the fields on the path, list items left out, for SuggestKey.
+  std::span<const std::string_view> FieldKeys() {
+    fields_.clear();
+    for (const Step& s : trail_) {
+      if (s.kind == StepKind::kField) fields_.push_back(s.key);
+    }
+    return fields_;
+  }
+
+  std::string_view KeyOf(const FlatField& f) const { return key_of_ ? (*f.field).*key_of_ : ""; }
 
   // Whether `v` holds a record, through the optionals that are present.
   static bool HoldsRecord(ValueRef v) {
@@ -164,7 +263,7 @@ class Decoder {
     path.Path.reserve(trail_.size() + 1);
     for (const Step& s : trail_) {
       orders_.push_back(s.order);
-      if (s.key.empty()) {
+      if (s.kind == StepKind::kItem) {
         path.Path.emplace_back(static_cast<int64_t>(s.order));
       } else {
         path.Path.emplace_back(std::string(s.key));
@@ -193,48 +292,65 @@ class Decoder {
     return n.plain() && tag.empty() && IsNullText(n.text());
   }
 
-  Error Mismatch(DocNodeRef n, const TypeDesc& t) const {
-    return Error(Where(n) + "cannot decode " + Describe(n) + " as " + Expected(t));
+  bool Mismatch(DocNodeRef n, const TypeDesc& t) {
+    Refuse(n, "expected " + std::string(Expected(t)) + ", found " + Written(n));
+    return true;
+  }
+
+  // Counts a node reached through an alias.
+  bool Counted(DocNodeRef n) {
+    if (++expanded_ <= budget_) return true;
+    return Stop(n, "document expands through aliases beyond " + std::to_string(budget_) + " nodes");
   }
 
   // Adds the bytes of a text reached through the alias at `at`.
-  Status Expanded(DocNodeRef at, size_t bytes) {
+  bool Expanded(DocNodeRef at, size_t bytes) {
     expanded_bytes_ += bytes;
-    if (expanded_bytes_ <= byte_budget_) return std::nullopt;
-    return Error(Where(at) + "document expands through aliases beyond " +
-                 std::to_string(byte_budget_) + " bytes (ten times its size plus 1 MiB)");
+    if (expanded_bytes_ <= byte_budget_) return true;
+    return Stop(at, "document expands through aliases beyond " + std::to_string(byte_budget_) +
+                        " bytes (ten times its size plus 1 MiB)");
   }
 
   // A key's text is read (looked up, or copied into a text map) once in
   // every mapping reached through an alias, and wherever an alias is the key.
-  Status KeyText(DocNodeRef map, size_t i) {
+  bool KeyText(DocNodeRef map, size_t i) {
     if (alias_depth_ > 0) return Expanded(followed_, map.key(i).text().size());
     DocNodeRef written = map.key_as_written(i);
     if (written.kind() == NodeKind::Alias) return Expanded(written, map.key(i).text().size());
-    return std::nullopt;
+    return true;
   }
 
-  Status Resolved(DocNodeRef n, ValueRef v) {
+  bool Value(DocNodeRef n, ValueRef v) {
+    // Aliases stand for their anchored node; everything reached through one
+    // counts against the budgets.
+    const DocNodeRef written = n;
+    bool alias = false;
+    while (n.kind() == NodeKind::Alias) {
+      n = n.target();
+      alias = true;
+    }
+    if (alias && alias_depth_++ == 0) followed_ = written;
+    bool go = Resolved(n, v);
+    if (alias && --alias_depth_ == 0 && go && Warnable() && HoldsRecord(v)) Unfollowed();
+    return go;
+  }
+
+  bool Resolved(DocNodeRef n, ValueRef v) {
     if (alias_depth_ > 0) {
-      if (++expanded_ > budget_) {
-        return Error(Where(n) + "document expands through aliases beyond " +
-                     std::to_string(budget_) + " nodes");
-      }
-      if (n.kind() == NodeKind::Scalar) {
-        if (Status s = Expanded(followed_, n.text().size())) return s;
-      }
+      if (!Counted(n)) return false;
+      if (n.kind() == NodeKind::Scalar && !Expanded(followed_, n.text().size())) return false;
     }
     return Filled(n, v);
   }
 
   // Decodes a node already counted against the budgets (an optional holds
   // the same node, which must not count twice).
-  Status Filled(DocNodeRef n, ValueRef v) {
+  bool Filled(DocNodeRef n, ValueRef v) {
     const TypeDesc& t = *v.type;
     if (IsNull(n)) {
       Clear(v);
-      if (t.kind == TypeKind::Record && alias_depth_ == 0 && collect_) Unfollowed();
-      return std::nullopt;
+      if (t.kind == TypeKind::Record && Warnable()) Unfollowed();
+      return true;
     }
     switch (t.kind) {
       case TypeKind::Bool:
@@ -249,7 +365,7 @@ class Decoder {
           return Mismatch(n, t);
         }
         t.str(v.ptr)->assign(n.text());
-        return std::nullopt;
+        return true;
       case TypeKind::Optional:
         return Filled(n, ValueRef{&t.Elem(), t.opt_emplace(v.ptr)});
       case TypeKind::List:
@@ -289,34 +405,45 @@ class Decoder {
     }
   }
 
-  Status Bool(DocNodeRef n, ValueRef v) {
-    if (n.kind() == NodeKind::Scalar && (n.plain() || n.tag() == kBoolTag) && n.tag() != kStrTag) {
-      std::string_view s = n.text();
-      if (s == "true" || s == "True" || s == "TRUE") {
-        *static_cast<bool*>(v.ptr) = true;
-        return std::nullopt;
-      }
-      if (s == "false" || s == "False" || s == "FALSE") {
-        *static_cast<bool*>(v.ptr) = false;
-        return std::nullopt;
-      }
-    }
-    return Mismatch(n, *v.type);
+  // Whether a scalar is read as written for a boolean or an integer: plain,
+  // or tagged as one; quoted it is a text.
+  static bool ReadAs(DocNodeRef n, std::string_view tag) {
+    return (n.plain() || n.tag() == tag) && n.tag() != kStrTag;
   }
 
-  Status Int(DocNodeRef n, ValueRef v) {
-    if (n.kind() == NodeKind::Scalar && (n.plain() || n.tag() == kIntTag) && n.tag() != kStrTag) {
-      auto parsed = ParseYAMLInt(n.text());
-      if (!parsed) return Error(Where(n) + parsed.error().text);
-      if (*parsed) {
-        *static_cast<int64_t*>(v.ptr) = **parsed;
-        return std::nullopt;
-      }
+  bool Bool(DocNodeRef n, ValueRef v) {
+    if (n.kind() != NodeKind::Scalar) return Mismatch(n, *v.type);
+    if (!ReadAs(n, kBoolTag)) {
+      Refuse(n, Shown(n.text()) + " is a text, not a boolean (write true or false without quotes)");
+      return true;
     }
-    return Mismatch(n, *v.type);
+    std::optional<bool> b = BoolText(n.text());
+    if (!b) {
+      Refuse(n, Shown(n.text()) + " is not a boolean (write true or false)");
+      return true;
+    }
+    *static_cast<bool*>(v.ptr) = *b;
+    return true;
   }
 
-  Status List(DocNodeRef n, ValueRef v) {
+  bool Int(DocNodeRef n, ValueRef v) {
+    if (n.kind() != NodeKind::Scalar) return Mismatch(n, *v.type);
+    if (!ReadAs(n, kIntTag)) {
+      Refuse(n, Shown(n.text()) + " is a text, not an integer (write it without quotes)");
+      return true;
+    }
+    auto parsed = ParseYAMLInt(n.text());
+    if (!parsed) {
+      Refuse(n, parsed.error().text);
+    } else if (!*parsed) {
+      Refuse(n, Shown(n.text()) + " is not an integer");
+    } else {
+      *static_cast<int64_t*>(v.ptr) = **parsed;
+    }
+    return true;
+  }
+
+  bool List(DocNodeRef n, ValueRef v) {
     const TypeDesc& t = *v.type;
     if (n.kind() != NodeKind::Sequence) return Mismatch(n, t);
     size_t count = n.size();
@@ -324,76 +451,248 @@ class Decoder {
     t.list_set_present(v.ptr, true);
     const TypeDesc& elem = t.Elem();
     for (size_t i = 0; i < count; ++i) {
-      Stepped item(*this, Step{{}, static_cast<uint32_t>(i)});
-      if (Status s = Value(n.item(i), ValueRef{&elem, t.list_at(v.ptr, i)})) return s;
+      Stepped item(*this, Step{{}, static_cast<uint32_t>(i), StepKind::kItem});
+      if (!Value(n.item(i), ValueRef{&elem, t.list_at(v.ptr, i)})) return false;
     }
-    return std::nullopt;
+    return true;
   }
 
-  // A repeated key, or one that is not a text, fails the decoding. Loading
-  // normally refuses them already; a document loaded with only its top
-  // mapping checked, or with repeats allowed, is checked here, mapping by
-  // mapping as it is decoded, with the loader's message.
-  Status CheckedKeys(DocNodeRef n) const {
-    if (!check_keys_) return std::nullopt;
-    return context::yaml::CheckKeysOf(n);
-  }
-
-  Status Map(DocNodeRef n, ValueRef v) {
-    if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
-    if (Status s = CheckedKeys(n)) return s;
-    auto& map = *static_cast<record::StringMap*>(v.ptr);
-    static const TypeDesc& text = *record::TypeOf<std::string>();
-    for (size_t i = 0; i < n.size(); ++i) {
-      if (Status s = KeyText(n, i)) return s;
-      std::string value;
-      if (Status s = Value(n.value(i), ValueRef{&text, &value})) return s;
-      map[std::string(n.key(i).text())] = std::move(value);
-    }
-    return std::nullopt;
-  }
-
-  Status Record(DocNodeRef n, ValueRef v) {
-    const record::RecordDesc& desc = v.type->Record();
-    if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
-    if (Status s = CheckedKeys(n)) return s;
-    const auto& flat = desc.Flat();
-    for (size_t i = 0; i < n.size(); ++i) {
-      if (Status s = KeyText(n, i)) return s;
-      std::string_view key = n.key(i).text();
-      // A field without a YAML key is not reachable from YAML: the empty
-      // key is unknown like any other.
-      int f = desc.FindFlat(options_.tag, key);
-      if (f < 0) {
-        if (options_.strict) {
-          return Error(Where(n.key_as_written(i)) + "key " + Quote(key) + " is not a field of " +
-                       std::string(desc.name));
-        }
-        if (collect_ && alias_depth_ == 0) {
-          Warn(static_cast<uint32_t>(i), key).Message = "Unused key " + std::string(key);
-        }
+  // The pairs of a mapping that are not read: none, unless the document was
+  // loaded with repeats allowed (or only its top mapping checked) and this
+  // mapping repeats a key or has a key that is not a text. Those are
+  // reported, and marked here.
+  std::vector<bool> BadKeys(DocNodeRef map) {
+    if (!check_keys_ || !context::yaml::CheckKeysOf(map)) return {};
+    const size_t n = map.size();
+    std::vector<bool> bad(n);
+    std::unordered_map<std::string_view, size_t> first;
+    first.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      DocNodeRef key = map.key(i);
+      DocNodeRef written = map.key_as_written(i);
+      if (key.kind() != NodeKind::Scalar) {
+        bad[i] = true;
+        Refuse(written, "expected a text as a key, found " + Written(key));
         continue;
       }
-      const FlatField& field = flat[static_cast<size_t>(f)];
-      ValueRef target{&field.field->Type(), field.Get(v.ptr)};
-      Stepped step(*this, Step{record::FieldName(*field.field, options_.tag),
-                               static_cast<uint32_t>(f) + 1});
-      if (Status s = Value(n.value(i), target)) return s;
+      auto [it, fresh] = first.emplace(key.text(), i);
+      if (fresh) continue;
+      bad[i] = true;
+      DocNodeRef earlier = map.key_as_written(it->second);
+      Refuse(written,
+             "key " + Quote(key.text()) + " is repeated (first at line " +
+                 std::to_string(earlier.line()) + " col " + std::to_string(earlier.column()) + ")",
+             key.text());
     }
-    return std::nullopt;
+    return bad;
+  }
+
+  bool Map(DocNodeRef n, ValueRef v) {
+    if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
+    auto& map = *static_cast<record::StringMap*>(v.ptr);
+    std::optional<size_t> merge;
+    const std::vector<bool> bad = BadKeys(n);
+    for (size_t i = 0; i < n.size(); ++i) {
+      if (!bad.empty() && bad[i]) continue;
+      if (!KeyText(n, i)) return false;
+      if (IsMergeKey(n.key(i))) {
+        merge = i;
+        continue;
+      }
+      if (!MapEntry(map, n, i, false)) return false;
+    }
+    if (!merge) return true;
+    return Merged(n, *merge, [&](DocNodeRef src, size_t i) { return MapEntry(map, src, i, true); });
+  }
+
+  // One pair of a mapping read into a text map; a merged one only where the
+  // map has no such key yet.
+  bool MapEntry(record::StringMap& map, DocNodeRef n, size_t i, bool merged) {
+    static const TypeDesc& text = *record::TypeOf<std::string>();
+    std::string_view key = n.key(i).text();
+    std::string name(key);
+    if (merged && map.contains(name)) return true;
+    Stepped step(*this, Step{key, 0, StepKind::kMapKey});
+    std::string value;
+    if (!Value(n.value(i), ValueRef{&text, &value})) return false;
+    map.insert_or_assign(std::move(name), std::move(value));
+    return true;
+  }
+
+  // A key of `map` that the record lacks: refused in strict mode, else
+  // passed over (and, where it is written in place, warned about).
+  void UnknownKey(const record::RecordDesc& desc, DocNodeRef map, size_t i) {
+    std::string_view key = map.key(i).text();
+    if (options_.strict) {
+      std::string message = "unknown key " + Quote(key) + " at " + PathText();
+      std::string hint = SuggestKey(desc, options_.tag, key, FieldKeys(), options_.newer);
+      if (!hint.empty()) message += "; " + hint;
+      Refuse(map.key_as_written(i), std::move(message), key);
+    } else if (Warnable()) {
+      context::Entry& e = Warn(static_cast<uint32_t>(i), key);
+      e.Message = "Unused key " + std::string(key);
+      // The merge key is no misspelling of anything (see Record).
+      if (key != "<<") e.Note = SuggestKey(desc, options_.tag, key, FieldKeys(), options_.newer);
+    }
+  }
+
+  bool Record(DocNodeRef n, ValueRef v) {
+    const record::RecordDesc& desc = v.type->Record();
+    if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
+    const auto& flat = desc.Flat();
+    std::optional<size_t> merge;
+    const std::vector<bool> bad = BadKeys(n);
+    for (size_t i = 0; i < n.size(); ++i) {
+      if (!bad.empty() && bad[i]) continue;
+      if (!KeyText(n, i)) return false;
+      std::string_view key = n.key(i).text();
+      if (IsMergeKey(n.key(i))) {
+        // Applied after the mapping's own keys, which win. The position
+        // tree knows no merging, so the key is reported as unused as the
+        // tree walk reports it, in strict mode too.
+        merge = i;
+        if (Warnable()) Warn(static_cast<uint32_t>(i), key).Message = "Unused key " + std::string(key);
+        continue;
+      }
+      // A field without a key for the tag is not reachable: the empty key
+      // is unknown like any other.
+      int f = desc.FindFlat(options_.tag, key);
+      if (f < 0) {
+        UnknownKey(desc, n, i);
+        continue;
+      }
+      if (!Field(flat[static_cast<size_t>(f)], static_cast<uint32_t>(f), n.value(i), v)) return false;
+    }
+    if (!merge) return true;
+
+    // The fields the mapping sets itself, then each merged one, take the
+    // field: later sources do not.
+    const size_t base = taken_.size();
+    taken_.resize(base + flat.size());
+    for (size_t i = 0; i < n.size(); ++i) {
+      if (!bad.empty() && bad[i]) continue;
+      int f = desc.FindFlat(options_.tag, n.key(i).text());
+      if (f >= 0) taken_[base + static_cast<size_t>(f)] = true;
+    }
+    bool go = Merged(n, *merge, [&](DocNodeRef src, size_t i) {
+      int f = desc.FindFlat(options_.tag, src.key(i).text());
+      if (f < 0) {
+        UnknownKey(desc, src, i);
+        return true;
+      }
+      if (taken_[base + static_cast<size_t>(f)]) return true;
+      taken_[base + static_cast<size_t>(f)] = true;
+      return Field(flat[static_cast<size_t>(f)], static_cast<uint32_t>(f), src.value(i), v);
+    });
+    taken_.resize(base);
+    return go;
+  }
+
+  bool Field(const FlatField& field, uint32_t index, DocNodeRef value, ValueRef record) {
+    ValueRef target{&field.field->Type(), field.Get(record.ptr)};
+    Stepped step(*this, Step{KeyOf(field), index + 1, StepKind::kField});
+    return Value(value, target);
+  }
+
+  // Follows the aliases of a merge value or of one of its items; `followed`
+  // becomes the outermost alias on the way, and a node reached through one
+  // counts against the budgets.
+  bool Followed(DocNodeRef& n, DocNodeRef& followed) {
+    const DocNodeRef written = n;
+    while (n.kind() == NodeKind::Alias) {
+      n = n.target();
+      if (!followed) followed = written;
+    }
+    return !followed || Counted(n);
+  }
+
+  // Queues the mappings the merge value at `value` names: a mapping, or a
+  // list of them, each possibly an alias. Sources are taken from the back,
+  // so a list is queued last item first.
+  bool Queue(DocNodeRef value, DocNodeRef followed) {
+    constexpr std::string_view kWrongMerge = "merge value must be a mapping or a list of mappings";
+    if (!Followed(value, followed)) return false;
+    if (value.kind() == NodeKind::Mapping) {
+      sources_.push_back(Source{value, followed});
+      return true;
+    }
+    if (value.kind() != NodeKind::Sequence) {
+      Refuse(value, std::string(kWrongMerge), "<<");
+      return true;
+    }
+    for (size_t i = value.size(); i-- > 0;) {
+      DocNodeRef item = value.item(i);
+      DocNodeRef item_followed = followed;
+      if (!Followed(item, item_followed)) return false;
+      if (item.kind() == NodeKind::Mapping) {
+        sources_.push_back(Source{item, item_followed});
+      } else {
+        Stepped step(*this, Step{"<<", 0, StepKind::kMapKey});
+        Stepped index(*this, Step{{}, static_cast<uint32_t>(i), StepKind::kItem});
+        Refuse(item, std::string(kWrongMerge));
+      }
+    }
+    return true;
+  }
+
+  // Reads the mappings merged into `n` by its merge key (the `merge`th
+  // pair): each source's own pairs, then what it merges itself, sources in
+  // their order, so that `take` meets every key first where it takes
+  // precedence. Walked with a queue of its own, since a chain of merges
+  // through aliases is as long as the document makes it.
+  template <typename Take>
+  bool Merged(DocNodeRef n, size_t merge, Take take) {
+    const size_t base = sources_.size();
+    const int depth = alias_depth_;
+    const DocNodeRef outer = followed_;
+    ++merge_depth_;
+    bool go = Queue(n.value(merge), alias_depth_ > 0 ? followed_ : DocNodeRef());
+    while (go && sources_.size() > base) {
+      const Source src = sources_.back();
+      sources_.pop_back();
+      // What the source holds counts as reached through its alias.
+      if (src.followed && alias_depth_ == 0) {
+        alias_depth_ = 1;
+        followed_ = src.followed;
+      }
+      std::optional<size_t> nested;
+      const std::vector<bool> bad = BadKeys(src.map);
+      for (size_t i = 0; go && i < src.map.size(); ++i) {
+        if (!bad.empty() && bad[i]) continue;
+        if (!(go = KeyText(src.map, i))) break;
+        if (IsMergeKey(src.map.key(i))) {
+          nested = i;
+        } else {
+          go = take(src.map, i);
+        }
+      }
+      if (go && nested) go = Queue(src.map.value(*nested), src.followed);
+      alias_depth_ = depth;
+      followed_ = outer;
+    }
+    sources_.resize(base);
+    --merge_depth_;
+    return go;
   }
 
   DecodeOptions options_;
+  record::FieldKey key_of_;  // the fields' keys for the tag, or none
   size_t budget_;
   size_t byte_budget_;
   bool check_keys_;
   bool collect_;  // whether the warnings are collected
   std::vector<Step> trail_;
+  std::vector<Problem> problems_;
+  std::unordered_set<uint64_t> placed_;  // the places of the problems, line and column
   std::vector<Found> found_;
   std::vector<uint32_t> orders_;
+  std::vector<std::string_view> fields_;
+  std::vector<bool> taken_;     // per record being merged into, its fields already set
+  std::vector<Source> sources_;  // merged mappings still to read
   size_t expanded_ = 0;
   size_t expanded_bytes_ = 0;
   int alias_depth_ = 0;
+  int merge_depth_ = 0;
   DocNodeRef followed_;  // the outermost alias being followed
 };
 
@@ -457,7 +756,8 @@ Status DecodeInto(const Document& doc, ValueRef target, const DecodeOptions& opt
   DocNodeRef root = doc.Root();
   if (!root) return std::nullopt;
   Decoder decoder(doc, options);
-  if (Status s = decoder.Value(root, target)) return s;
+  decoder.Run(root, target);
+  if (Status s = decoder.Failure()) return s;
   if (options.unused) decoder.TakeWarnings(*options.unused);
   return std::nullopt;
 }

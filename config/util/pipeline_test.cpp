@@ -4,6 +4,7 @@
 
 #include "context/tree/tree.hpp"
 #include "context/yaml/document.hpp"
+#include "decode/suggest.hpp"
 #include "translate/translate.hpp"
 
 // A small variant of the test's own: a source schema with YAML keys, an
@@ -206,14 +207,19 @@ TEST(Pipeline, StrictDecodingFailsOnUnknownKeysWithAnEmptyReport) {
   common::TranslateBytesOptions strict;
   strict.Strict = true;
   common::BytesResult r = RunDoc(doc, strict);
-  EXPECT_EQ(ErrorText(r), "line 3 col 3: key \"filez\" is not a field of Storage");
+  const std::string_view fields[] = {"storage"};
+  const std::string hint = decode::SuggestKey(
+      record::TypeOf<pipeline_test::src::Storage>()->Record(), "yaml", "filez", fields, {});
+  EXPECT_EQ(ErrorText(r), "line 3 col 3: $.storage.filez: unknown key \"filez\" at $.storage" +
+                              (hint.empty() ? "" : "; " + hint));
   EXPECT_TRUE(r.report.empty());
   EXPECT_EQ(r.output, "");
 
   // Repeated and non-text keys below the top fail the decoding too.
   EXPECT_EQ(ErrorText(RunDoc("storage:\n  files: []\n  files: []\n")),
-            "line 3 col 3: mapping key \"files\" already defined at line 2 col 3");
-  EXPECT_EQ(ErrorText(RunDoc("storage:\n  ? [a]\n  : 1\n")), "line 2 col 5: mapping keys must be scalars");
+            "line 3 col 3: $.storage.files: key \"files\" is repeated (first at line 2 col 3)");
+  EXPECT_EQ(ErrorText(RunDoc("storage:\n  ? [a]\n  : 1\n")),
+            "line 2 col 5: $.storage: expected a text as a key, found a list");
 }
 
 TEST(Pipeline, DebugPrintsTheSetAndItsCoverage) {
@@ -242,7 +248,7 @@ TEST(Pipeline, YAMLFormBeginsWithTheGeneratedLineAndEndsWithoutANewline) {
             "head:\n  version: \"9.9.0\"\n"
             "storage:\n  files:\n  - path: /a\n    source: data:,yes");
   EXPECT_EQ(ErrorText(yaml(common::Source{"storage: 1\n"}, {})),
-            "line 1 col 10: cannot decode \"1\" as a mapping (Storage)");
+            "line 1 col 10: $.storage: expected a mapping, found \"1\"");
 }
 
 TEST(Pipeline, ReportPathsFallBackToSnakeCaseWithoutPrefixSearch) {

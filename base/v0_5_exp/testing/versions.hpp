@@ -27,14 +27,23 @@
 namespace sorrel::base::testing {
 
 // The error of a strict reading: a key the version does not know fails it,
-// where a lenient one passes it over. "" when the document reads.
+// where a lenient one passes it over. "" when the document reads. What the
+// decoder suggests instead of an unknown key (after "; ") is left out: the
+// tests of the versions are about which keys each knows.
 template <typename Config>
 std::string StrictDecodeError(std::string_view yaml) {
   Config c;
   auto doc = context::yaml::Document::Load(yaml);
   if (!doc.ok()) return doc.error().text;
   Status s = decode::Decode(*doc, c, {.strict = true});
-  return s ? s->text : "";
+  if (!s) return "";
+  std::string text;
+  for (const Problem& p : s->problems) {
+    if (!text.empty()) text += '\n';
+    text += "line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": " + p.path +
+            ": " + p.message.substr(0, p.message.find("; "));
+  }
+  return text;
 }
 
 // The findings of the source checks, as the pipeline's walk makes them.

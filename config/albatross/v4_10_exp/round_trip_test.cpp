@@ -326,17 +326,19 @@ TEST(AlbatrossRoundTrip, LabelsOfTheWrongShapeAreDecodingErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {"a list", "labels: [a]", "line 5 col 11: cannot decode a sequence as a mapping of texts"},
-      {"a scalar", "labels: a", "line 5 col 11: cannot decode \"a\" as a mapping of texts"},
+      {"a list", "labels: [a]", "line 5 col 11: $.metadata.labels: expected a mapping of texts, found a list"},
+      {"a scalar", "labels: a", "line 5 col 11: $.metadata.labels: expected a mapping of texts, found \"a\""},
       {"a mapping value", "labels: {a: {b: c}}",
-       "line 5 col 15: cannot decode a mapping as a text"},
-      {"a list value", "labels: {a: [b]}", "line 5 col 15: cannot decode a sequence as a text"},
-      {"a list key", "labels:\n    ? [a]\n    : b", "line 6 col 7: mapping keys must be scalars"},
+       "line 5 col 15: $.metadata.labels.a: expected a text, found a mapping"},
+      {"a list value", "labels: {a: [b]}", "line 5 col 15: $.metadata.labels.a: expected a text, found a list"},
+      {"a list key", "labels:\n    ? [a]\n    : b",
+       "line 6 col 7: $.metadata.labels: expected a text as a key, found a list"},
       {"a mapping key", "labels:\n    ? {a: b}\n    : c",
-       "line 6 col 7: mapping keys must be scalars"},
-      {"a flow list key", "labels: {[a]: b}", "line 5 col 12: mapping keys must be scalars"},
+       "line 6 col 7: $.metadata.labels: expected a text as a key, found a mapping"},
+      {"a flow list key", "labels: {[a]: b}",
+       "line 5 col 12: $.metadata.labels: expected a text as a key, found a list"},
       {"a repeated key", "labels: {a: b, a: c}",
-       "line 5 col 18: mapping key \"a\" already defined at line 5 col 12"},
+       "line 5 col 18: $.metadata.labels.a: key \"a\" is repeated (first at line 5 col 12)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
