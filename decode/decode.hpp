@@ -4,16 +4,23 @@
 //   Root root;
 //   if (Status err = decode::Decode(doc, root, {.strict = true})) return *err;
 //
-// Rules: mappings fill records (by YAML key, embedded records' keys at the
-// same level) and text maps; sequences fill lists; scalars fill texts (any
-// scalar, as written), integers (YAML integer syntax: sign, leading 0 octal,
-// 0o, 0x, 0b, underscores between digits) and booleans (true/false in their
-// usual spellings). An explicit null (~, null, or nothing) reads as absent.
+// Rules: mappings fill records (by the key of the options' tag, embedded
+// records' keys at the same level) and text maps; sequences fill lists;
+// scalars fill texts (any scalar, as written), integers (YAML integer
+// syntax: sign, leading 0 octal, 0o, 0x, 0b, underscores between digits)
+// and booleans (true/false, and YAML 1.1's yes/no, on/off, y/n, each in
+// lower, capitalised and upper case, written plain or tagged !!bool). An
+// explicit null (~, null, or nothing) reads as absent. A merge key "<<"
+// merges a mapping or a list of mappings into the mapping it is written
+// in; keys written there win, then the sources in their order.
 // A value of the wrong kind, an integer outside 64 bits, a key repeated in a
 // mapping (refused while loading, or here when the document was loaded with
-// repeats allowed), and in strict mode a key the record lacks (the empty key
-// included: a field without a YAML key cannot be reached) fail with a
-// message naming the line and column.
+// repeats allowed), a merge value that is no mapping, and in strict mode a
+// key the record lacks (the empty key included: a field without a key
+// cannot be reached) are problems. The decoding goes on past each (not into
+// a value of the wrong kind) and fails with all of them: the error's
+// `problems` in document order, each with its line, column and path, and
+// its text one line "line L col C: $.path: message" for each.
 // Aliases are followed within two budgets, so that a small document cannot
 // expand without bound: the nodes they add (ten times the document's nodes
 // plus 100,000), and the bytes of the texts they add, keys and values (ten
@@ -28,8 +35,10 @@
 // key), and each record written where the position tree cannot follow (an
 // alias, or a null that leaves the record as it is: "context tree does not
 // match content tree at ..."). Nothing is reported from inside what an alias
-// brings, since no path of the tree leads there. Strict mode refuses the
-// unused keys instead; the second warning stays.
+// or a merge brings, since no path of the tree leads there; the merge key
+// itself is an unused key of the tree. Each unused key's `Note` is
+// SuggestKey's. Strict mode refuses the unused keys instead (all but the
+// merge key); the other warnings stay.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +71,7 @@ struct DecodeOptions {
   // SuggestKey); empty when there are none or the caller does not know them.
   std::span<const OtherVersion> newer = {};
   // When set, the warnings above are appended here (only when the decoding
-  // succeeds), paths tagged "yaml", without positions. They come record by
+  // succeeds), paths tagged with `tag`, without positions. They come record by
   // record in the record's own order, not the document's: a record's own
   // warnings (its keys in document order), then what lies below each field
   // in turn, in the order of its flattened fields, list items in order.
