@@ -434,7 +434,7 @@ class Decoder {
     }
     auto parsed = ParseYAMLInt(n.text());
     if (!parsed) {
-      Refuse(n, parsed.error().text);
+      Refuse(n, "integer " + Shown(n.text()) + " is out of range");
     } else if (!*parsed) {
       Refuse(n, Shown(n.text()) + " is not an integer");
     } else {

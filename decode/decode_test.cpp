@@ -256,6 +256,8 @@ TEST(DecodeTest, WrongValuesFailWithTheirPlaceAndPath) {
        "line 1 col 16: $.meta.labels: expected a mapping of texts, found a list"},
       {"count: " + std::string(60, '9') + "x\n",
        "line 1 col 8: $.count: \"" + std::string(40, '9') + "\"... is not an integer"},
+      {"count: " + std::string(60, '9') + "\n",
+       "line 1 col 8: $.count: integer \"" + std::string(40, '9') + "\"... is out of range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
