@@ -146,10 +146,10 @@ TEST(CheckPlinth, ErrorsAreFindingsOrProblems) {
   EXPECT_TRUE(invalid.problems.empty());
 
   Translation unreadable = CheckPlinth("{\"plinth\": {\"version\": \"3.4.0-experimental\"},\n \"storage\": []}");
-  EXPECT_EQ(unreadable.error, "line 2 col 13: cannot decode a sequence as a mapping (Storage)");
+  EXPECT_EQ(unreadable.error, "line 2 col 13: $.storage: expected a mapping, found a list");
   ASSERT_EQ(unreadable.problems.size(), 1u);
   EXPECT_EQ(unreadable.problems[0].String(),
-            "error at line 2 col 13: cannot decode a sequence as a mapping (Storage)");
+            "error at $.storage, line 2 col 13: expected a mapping, found a list");
   EXPECT_TRUE(unreadable.findings.empty());
 }
 

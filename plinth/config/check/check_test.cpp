@@ -120,8 +120,8 @@ TEST(CheckTest, TheSpecVersionPicksRecordsAndRules) {
        "warning at $.storage.files.0.contents.httpHeaders, line 1 col 113: Unused key httpHeaders\n"},
       {"headers known in 3.1.0", config("3.1.0", headers), false, ""},
       {"strict", config("3.2.0", kernel), true,
-       "error: line 1 col 34: key \"kernelArguments\" is not a field of Config\n"
-       "  1:34 : key \"kernelArguments\" is not a field of Config\n"},
+       "error: line 1 col 34: $.kernelArguments: unknown key \"kernelArguments\" at $; known from Plinth 3.3.0\n"
+       "  1:34 $.kernelArguments: unknown key \"kernelArguments\" at $; known from Plinth 3.3.0\n"},
       {"sha256 unknown in 3.0.0", config("3.0.0", sha256), false,
        "error at $.storage.files.0.contents.verification.hash, line 1 col 138: unrecognized hash "
        "function\n"},
@@ -154,13 +154,17 @@ TEST(CheckTest, ConfigsThatCannotBeRead) {
       {"not a version", "{\"plinth\": {\"version\": \"three\"}}", 
        "error: line 1 col 24: plinth.version \"three\" is not a spec version Sorrel checks (3.0.0 to 3.4.0-experimental)\n  1:24 $.plinth.version: plinth.version \"three\" is not a spec version Sorrel checks (3.0.0 to 3.4.0-experimental)\n"},
       {"string for an integer", R"({"plinth": {"version": "3.0.0"}, "storage": {"files": [{"path": "/a", "mode": "420"}]}})", 
-       "error: line 1 col 79: cannot decode \"420\" as an integer\n  1:79 : cannot decode \"420\" as an integer\n"},
+       "error: line 1 col 79: $.storage.files.0.mode: \"420\" is a text, not an integer (write it without quotes)\n"
+       "  1:79 $.storage.files.0.mode: \"420\" is a text, not an integer (write it without quotes)\n"},
       {"number for a text", R"({"plinth": {"version": "3.0.0"}, "storage": {"files": [{"path": 5}]}})", 
-       "error: line 1 col 65: cannot decode \"5\" as a text\n  1:65 : cannot decode \"5\" as a text\n"},
+       "error: line 1 col 65: $.storage.files.0.path: expected a text, found \"5\"\n"
+       "  1:65 $.storage.files.0.path: expected a text, found \"5\"\n"},
       {"string for a boolean", R"({"plinth": {"version": "3.0.0"}, "storage": {"files": [{"path": "/a", "overwrite": "true"}]}})", 
-       "error: line 1 col 84: cannot decode \"true\" as a boolean\n  1:84 : cannot decode \"true\" as a boolean\n"},
+       "error: line 1 col 84: $.storage.files.0.overwrite: \"true\" is a text, not a boolean (write true or false without quotes)\n"
+       "  1:84 $.storage.files.0.overwrite: \"true\" is a text, not a boolean (write true or false without quotes)\n"},
       {"fraction for an integer", R"({"plinth": {"version": "3.0.0"}, "storage": {"files": [{"path": "/a", "mode": 420.0}]}})", 
-       "error: line 1 col 79: cannot decode \"420.0\" as an integer\n  1:79 : cannot decode \"420.0\" as an integer\n"},
+       "error: line 1 col 79: $.storage.files.0.mode: \"420.0\" is not an integer\n"
+       "  1:79 $.storage.files.0.mode: \"420.0\" is not an integer\n"},
       {"repeated key", R"({"plinth": {"version": "3.0.0"}, "plinth": {}})", 
        "error: line 1 col 34: mapping key \"plinth\" already defined at line 1 col 2\n  1:34 : mapping key \"plinth\" already defined at line 1 col 2\n"},
   };
