@@ -22,6 +22,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=../common.sh
+source "$root/bench/common.sh"
 
 sorrel=${SORREL:-$root/build/sorrel}
 if [[ ! -x "$sorrel" ]]; then
@@ -31,23 +33,13 @@ if [[ ! -x "$sorrel" ]]; then
 fi
 sorrel=$(cd "$(dirname "$sorrel")" && pwd)/$(basename "$sorrel")
 
-missing=()
-for tool in hyperfine python3 cc pkg-config gzip; do
-  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if [[ ${#missing[@]} -eq 0 ]] && ! pkg-config --exists yaml-0.1; then missing+=(libyaml-dev); fi
-if [[ ${#missing[@]} -gt 0 ]]; then
-  echo "run.sh: missing ${missing[*]}; run scripts/install-deps --bench" >&2
+bench_need hyperfine python3 cc pkg-config gzip
+if ! pkg-config --exists yaml-0.1; then
+  echo "run.sh: missing libyaml-dev; run scripts/install-deps --bench" >&2
   exit 1
 fi
 
-if [[ -n "${BENCH_WHOLE_DIR:-}" ]]; then
-  work=$BENCH_WHOLE_DIR
-  mkdir -p "$work"
-else
-  work=$(mktemp -d "${TMPDIR:-/tmp}/sorrel-bench-whole.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
-fi
+bench_workdir "${BENCH_WHOLE_DIR:-}" whole
 in=$work/in
 bin=$work/bin
 out=$work/out
@@ -292,9 +284,7 @@ if not all(status.values()):
           + " (see the checks above); those ratios measure the failure, not the translation")
 EOF
 
-load=$(cut -d' ' -f1-3 /proc/loadavg)
-cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo
-echo "machine: $(nproc) cores, ${cpu:-unknown CPU}, load average $load; $(hyperfine --version)"
+bench_machine
 [[ -n "${BENCH_WHOLE_DIR:-}" ]] && echo "results kept in $res"
 exit 0
