@@ -63,6 +63,9 @@ bench: deps
 	  [ "$$(basename $$b)" = library_bench ] && continue; echo "== $$b"; $$b; done
 	@echo "== $(BENCH)/bench/library_bench"
 	@$(BENCH)/bench/library_bench $(EXAMPLE) 2000 1 examples
+	@scripts/install-deps --bench
+	@echo "== bench/check/run.sh"
+	@BENCH_BUILD=$(BENCH) JOBS=$(JOBS) bench/check/run.sh
 
 # Whole-process timings of $(BUILD)/sorrel against baselines: bench/whole/run.sh.
 .PHONY: bench-whole
