@@ -26,6 +26,7 @@ namespace {
 constexpr std::string_view kStrTag = "tag:yaml.org,2002:str";
 constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
 constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
+constexpr std::string_view kUnknownKey = "unknown key ";
 constexpr std::string_view kFloatTag = "tag:yaml.org,2002:float";
 constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
 constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
@@ -129,8 +130,11 @@ class Decoder {
     std::string text;
     for (const Problem& p : problems_) {
       if (!text.empty()) text.push_back('\n');
-      text += "line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": " +
-              p.path + ": " + p.message;
+      text += "line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": ";
+      // An unknown key's message names the record it is written in; the
+      // key's own path in front would say the same place twice.
+      if (!p.message.starts_with(kUnknownKey)) text += p.path + ": ";
+      text += p.message;
     }
     Error e(std::move(text));
     e.problems = std::move(problems_);
@@ -524,7 +528,7 @@ class Decoder {
   void UnknownKey(const record::RecordDesc& desc, DocNodeRef map, size_t i) {
     std::string_view key = map.key(i).text();
     if (options_.strict) {
-      std::string message = "unknown key " + Quote(key) + " at " + PathText();
+      std::string message = std::string(kUnknownKey) + Quote(key) + " at " + PathText();
       std::string hint = SuggestKey(desc, options_.tag, key, FieldKeys(), options_.newer);
       if (!hint.empty()) message += "; " + hint;
       Refuse(map.key_as_written(i), std::move(message), key);

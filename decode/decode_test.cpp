@@ -129,11 +129,11 @@ TEST(DecodeTest, StrictRefusesUnknownKeysAtAnyDepth) {
   EXPECT_EQ(lenient.Storage.Files.at(0).Path, "/a");
   Root strict;
   EXPECT_EQ(DecodeText(text, strict, true),
-            "line 5 col 7: $.storage.files.0.moed: " +
+            "line 5 col 7: " +
                 UnknownKey<File>("moed", "$.storage.files.0", {"storage", "files"}));
   VariantRoot v;
   EXPECT_EQ(DecodeText("bogus: 1\n", v, true),
-            "line 1 col 1: $.bogus: " + UnknownKey<VariantRoot>("bogus", "$"));
+            "line 1 col 1: " + UnknownKey<VariantRoot>("bogus", "$"));
 }
 
 // A record with a field that only the JSON side names.
@@ -150,7 +150,7 @@ TEST(DecodeTest, AnEmptyKeyReachesNoFieldWithoutAYAMLKey) {
   EXPECT_EQ(DecodeText(text, lenient), "");
   EXPECT_EQ(lenient.Name, "n");
   EXPECT_EQ(lenient.Output, "");
-  const std::string unknown = "$.: " + UnknownKey<Mixed>("", "$");
+  const std::string unknown = UnknownKey<Mixed>("", "$");
   Mixed strict;
   EXPECT_EQ(DecodeText(text, strict, true), "line 2 col 1: " + unknown);
   EXPECT_EQ(strict.Output, "");
@@ -291,7 +291,7 @@ TEST(DecodeTest, EveryProblemIsReportedInDocumentOrder) {
             "line 3 col 41: $.storage.files.0.overwrite: \"maybe\" is not a boolean (write true or "
             "false)\n"
             "line 4 col 7: $.storage.files.1: expected a mapping, found a list\n"
-            "line 6 col 27: $.storage.files.3.bogus: " +
+            "line 6 col 27: " +
                 UnknownKey<File>("bogus", "$.storage.files.3", {"storage", "files"}) +
                 "\n"
                 "line 7 col 8: $.count: \"z\" is not an integer\n"
@@ -301,9 +301,10 @@ TEST(DecodeTest, EveryProblemIsReportedInDocumentOrder) {
   EXPECT_EQ(s->problems[0], (Problem{3, 27, "$.storage.files.0.mode", "\"x\" is not an integer"}));
   std::string joined;
   for (const Problem& p : s->problems) {
+    // An unknown key's message names its record's path itself.
+    const std::string place = p.message.starts_with("unknown key ") ? "" : p.path + ": ";
     joined += (joined.empty() ? "" : "\n") + ("line " + std::to_string(p.line) + " col " +
-                                              std::to_string(p.column) + ": " + p.path + ": " +
-                                              p.message);
+                                              std::to_string(p.column) + ": " + place + p.message);
   }
   EXPECT_EQ(s->text, joined);
   // The siblings around the problems were decoded all the same.
@@ -404,7 +405,7 @@ TEST(DecodeTest, MergeProblems) {
       // source is, at its own place, and a repeat inside one source too.
       {"storage: {files: [{path: /a, <<: {path: /b}}]}\n", true, ""},
       {"meta: {labels: &d {moed: '1'}}\nstorage:\n  files:\n    - <<: *d\n", true,
-       "line 1 col 20: $.storage.files.0.moed: " +
+       "line 1 col 20: " +
            UnknownKey<File>("moed", "$.storage.files.0", {"storage", "files"})},
       {"storage: {files: [{<<: {path: /a, path: /b}}]}\n", false,
        "line 1 col 35: $.storage.files.0.path: key \"path\" is repeated (first at line 1 col 25)"},
@@ -563,7 +564,7 @@ TEST(DecodeUnusedTest, RecordsThePositionTreeCannotFollowAreWarnedOnce) {
   // failed decoding warns about nothing.
   EXPECT_EQ(Unused("storage:\n", true), Unfollowed("$.storage", "line 1 col 9"));
   EXPECT_EQ(Unused("storage:\nbogus: 1\n", true),
-            "line 2 col 1: $.bogus: " + UnknownKey<VariantRoot>("bogus", "$"));
+            "line 2 col 1: " + UnknownKey<VariantRoot>("bogus", "$"));
   EXPECT_EQ(Unused("bogus: 1\nstorage: [1]\n"),
             "line 2 col 10: $.storage: expected a mapping, found a list");
 }
@@ -583,7 +584,7 @@ TEST(DecodeUnusedTest, MergeKeysAreUnusedKeysOfThePositionTree) {
             "warning at $.storage.files.0.moed, line 5 col 7: Unused key moed\n");
   // Strict mode refuses the unknown keys, the merged ones too, but not the
   // merge key, which the tree still reports.
-  EXPECT_NE(Unused(text, true).find("\nline 1 col 18: $.storage.files.0.bogus: unknown key"),
+  EXPECT_NE(Unused(text, true).find("\nline 1 col 18: unknown key"),
             std::string::npos);
   EXPECT_EQ(Unused("storage:\n  files:\n    - <<: {path: /a}\n", true),
             "warning at $.storage.files.0.<<, line 3 col 7: Unused key <<\n");

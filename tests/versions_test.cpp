@@ -76,7 +76,7 @@ TEST(VersionsTest, NewerKeysAreUnusedInOlderVersions) {
   const std::string kernel = "kernel_arguments:\n  should_exist:\n    - quiet\n";
   const std::string unused =
       "warning at $.kernel_arguments, line 3 col 1: Unused key kernel_arguments";
-  const std::string strict = "$.kernel_arguments: unknown key \"kernel_arguments\" at $";
+  const std::string strict = "unknown key \"kernel_arguments\" at $";
   std::vector<Expect> rows;
   for (std::string v : {"1.0.0", "1.1.0", "1.2.0", "1.3.0"}) {
     rows.push_back({"skua", v, {}, {unused}, {"kernelArguments"}});

@@ -21,22 +21,22 @@ TEST(Base01, KeysOfLaterVersionsAreUnknown) {
     const char* yaml;
     const char* error;
   } cases[] = {
-      {"plinth: {proxy: {}}", "line 1 col 10: $.plinth.proxy: unknown key \"proxy\" at $.plinth"},
+      {"plinth: {proxy: {}}", "line 1 col 10: unknown key \"proxy\" at $.plinth"},
       {"storage: {files: [{path: /a, contents: {local: a}}]}",
-       "line 1 col 41: $.storage.files.0.contents.local: unknown key \"local\" at "
+       "line 1 col 41: unknown key \"local\" at "
        "$.storage.files.0.contents"},
       {"storage: {files: [{path: /a, append: [{http_headers: []}]}]}",
-       "line 1 col 40: $.storage.files.0.append.0.http_headers: unknown key \"http_headers\" at "
+       "line 1 col 40: unknown key \"http_headers\" at "
        "$.storage.files.0.append.0"},
       {"plinth: {config: {replace: {http_headers: []}}}",
-       "line 1 col 29: $.plinth.config.replace.http_headers: unknown key \"http_headers\" at "
+       "line 1 col 29: unknown key \"http_headers\" at "
        "$.plinth.config.replace"},
-      {"storage: {trees: []}", "line 1 col 11: $.storage.trees: unknown key \"trees\" at $.storage"},
+      {"storage: {trees: []}", "line 1 col 11: unknown key \"trees\" at $.storage"},
       {"storage: {filesystems: [{device: /dev/a, with_mount_unit: true}]}",
-       "line 1 col 42: $.storage.filesystems.0.with_mount_unit: unknown key \"with_mount_unit\" at "
+       "line 1 col 42: unknown key \"with_mount_unit\" at "
        "$.storage.filesystems.0"},
       {"storage: {filesystems: [{device: /dev/a, mount_options: [ro]}]}",
-       "line 1 col 42: $.storage.filesystems.0.mount_options: unknown key \"mount_options\" at "
+       "line 1 col 42: unknown key \"mount_options\" at "
        "$.storage.filesystems.0"},
   };
   for (const Case& c : cases) EXPECT_EQ(testing::StrictDecodeError<Config>(c.yaml), c.error);

@@ -20,17 +20,17 @@ TEST(Base02, KeysOfLaterVersionsAreUnknown) {
     const char* yaml;
     const char* error;
   } cases[] = {
-      {"storage: {luks: [{name: a}]}", "line 1 col 11: $.storage.luks: unknown key \"luks\" at $.storage"},
+      {"storage: {luks: [{name: a}]}", "line 1 col 11: unknown key \"luks\" at $.storage"},
       {"storage: {disks: [{device: /dev/a, partitions: [{number: 1, resize: true}]}]}",
-       "line 1 col 61: $.storage.disks.0.partitions.0.resize: unknown key \"resize\" at "
+       "line 1 col 61: unknown key \"resize\" at "
        "$.storage.disks.0.partitions.0"},
       {"passwd: {users: [{name: a, should_exist: false}]}",
-       "line 1 col 28: $.passwd.users.0.should_exist: unknown key \"should_exist\" at "
+       "line 1 col 28: unknown key \"should_exist\" at "
        "$.passwd.users.0"},
       {"passwd: {groups: [{name: a, should_exist: false}]}",
-       "line 1 col 29: $.passwd.groups.0.should_exist: unknown key \"should_exist\" at "
+       "line 1 col 29: unknown key \"should_exist\" at "
        "$.passwd.groups.0"},
-      {"kernel_arguments: {}", "line 1 col 1: $.kernel_arguments: unknown key \"kernel_arguments\" at $"},
+      {"kernel_arguments: {}", "line 1 col 1: unknown key \"kernel_arguments\" at $"},
   };
   for (const Case& c : cases) EXPECT_EQ(testing::StrictDecodeError<Config>(c.yaml), c.error);
 }

@@ -22,7 +22,7 @@ TEST(Base03Schema, MatchesTheGoldenDump) { testing::ExpectSchemaMatchesGolden<Co
 TEST(Base03, KernelArgumentsAreUnknown) {
   const char* yaml = "kernel_arguments: {should_exist: [quiet]}\n";
   EXPECT_EQ(testing::StrictDecodeError<Config>(yaml),
-            "line 1 col 1: $.kernel_arguments: unknown key \"kernel_arguments\" at $");
+            "line 1 col 1: unknown key \"kernel_arguments\" at $");
   auto t = Translate(yaml);
   EXPECT_EQ(t.report, "");
   EXPECT_EQ(t.json, R"({"plinth":{"version":"3.2.0"}})");

@@ -210,7 +210,7 @@ TEST(Pipeline, StrictDecodingFailsOnUnknownKeysWithAnEmptyReport) {
   const std::string_view fields[] = {"storage"};
   const std::string hint = decode::SuggestKey(
       record::TypeOf<pipeline_test::src::Storage>()->Record(), "yaml", "filez", fields, {});
-  EXPECT_EQ(ErrorText(r), "line 3 col 3: $.storage.filez: unknown key \"filez\" at $.storage" +
+  EXPECT_EQ(ErrorText(r), "line 3 col 3: unknown key \"filez\" at $.storage" +
                               (hint.empty() ? "" : "; " + hint));
   EXPECT_TRUE(r.report.empty());
   EXPECT_EQ(r.output, "");

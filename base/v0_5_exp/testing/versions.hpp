@@ -40,8 +40,8 @@ std::string StrictDecodeError(std::string_view yaml) {
   std::string text;
   for (const Problem& p : s->problems) {
     if (!text.empty()) text += '\n';
-    text += "line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": " + p.path +
-            ": " + p.message.substr(0, p.message.find("; "));
+    text += "line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": " +
+            p.message.substr(0, p.message.find("; "));
   }
   return text;
 }

@@ -120,7 +120,7 @@ TEST(CheckTest, TheSpecVersionPicksRecordsAndRules) {
        "warning at $.storage.files.0.contents.httpHeaders, line 1 col 113: Unused key httpHeaders\n"},
       {"headers known in 3.1.0", config("3.1.0", headers), false, ""},
       {"strict", config("3.2.0", kernel), true,
-       "error: line 1 col 34: $.kernelArguments: unknown key \"kernelArguments\" at $; known from Plinth 3.3.0\n"
+       "error: line 1 col 34: unknown key \"kernelArguments\" at $; known from Plinth 3.3.0\n"
        "  1:34 $.kernelArguments: unknown key \"kernelArguments\" at $; known from Plinth 3.3.0\n"},
       {"sha256 unknown in 3.0.0", config("3.0.0", sha256), false,
        "error at $.storage.files.0.contents.verification.hash, line 1 col 138: unrecognized hash "
