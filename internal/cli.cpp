@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -19,6 +17,7 @@
 #include "support/fd.hpp"
 #include "support/heap.hpp"
 #include "support/read.hpp"
+#include "support/write.hpp"
 
 namespace sorrel::internal {
 namespace {
@@ -33,28 +32,6 @@ std::string SystemError(std::string_view op, std::string_view path, int err) {
   text += ": ";
   text += std::strerror(err);
   return text;
-}
-
-// Writes `head` and then `tail` with one gather write, going on after short
-// writes; the document and its added newline go out together without copying
-// the document. Returns the errno of a failure, or -1 for a write that made no
-// progress without saying why.
-int WriteAll(int fd, std::string_view head, std::string_view tail = {}) {
-  while (!head.empty() || !tail.empty()) {
-    iovec iov[2] = {{const_cast<char*>(head.data()), head.size()},
-                    {const_cast<char*>(tail.data()), tail.size()}};
-    ssize_t n = ::writev(fd, iov, 2);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return -1;
-    size_t done = static_cast<size_t>(n);
-    size_t from_head = std::min(done, head.size());
-    head.remove_prefix(from_head);
-    tail.remove_prefix(done - from_head);
-  }
-  return 0;
 }
 
 // open(2) for a path that came from the user; a path with a NUL byte cannot be

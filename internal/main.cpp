@@ -3,32 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "config/config.hpp"
 #include "internal/cli.hpp"
-
-namespace {
-
-// Ends the process once everything is written: the output closed by Run
-// (its failure reported there), the report and --debug's text on standard
-// error. What is left is freeing memory the system takes back anyway:
-// the destructors of the registry, the caches and the thread-local
-// buffers, which were a measurable part of a small run. A sanitized build
-// ends normally, so that its leak check at exit still runs.
-[[noreturn]] void Finish(int status) {
-  std::fflush(nullptr);
-#if defined(__SANITIZE_ADDRESS__)
-  std::exit(status);
-#else
-  ::_exit(status);
-#endif
-}
-
-}  // namespace
+#include "support/finish.hpp"
 
 int main(int argc, char** argv) {
   // A reader that went away is a failed write, reported like any other,
@@ -41,5 +21,5 @@ int main(int argc, char** argv) {
                                    sorrel::config::TranslateBytes,
                                    sorrel::internal::OutputEnd::kClose);
   }
-  Finish(status);
+  sorrel::FinishProgram(status);
 }
