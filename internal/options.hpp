@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "config/common/common.hpp"
 #include "internal/flags.hpp"
+#include "internal/option.hpp"
 
 namespace sorrel::internal {
 
@@ -27,31 +27,7 @@ struct CommandLine {
   bool version = false;
 };
 
-// What the value of an option names, for the shell completions.
-enum class Completes {
-  Nothing,    // a boolean, or free text
-  File,       // any file
-  Directory,  // a directory
-  Document,   // a Sorrel document: YAML files
-};
-
-struct Option {
-  std::string_view name = {};       // long form, without "--"
-  std::string_view shorthand = {};  // one character, or ""
-  std::string_view usage = {};      // the one line of --help
-  // The paragraph of the manual page; plain text, "--" and "-x" spelt out.
-  std::string_view manual = {};
-  // The placeholder of the value in the manual ("file"); "" for a boolean.
-  std::string_view argument = {};
-  Completes completes = Completes::Nothing;
-  bool hidden = false;          // works, but is neither listed nor completed
-  std::string_view deprecated = {};  // the notice's reason; deprecated options are hidden too
-  // Where the parsed value goes: exactly one of the two.
-  bool* (*bool_target)(CommandLine&) = nullptr;
-  std::string* (*string_target)(CommandLine&) = nullptr;
-
-  bool visible() const { return !hidden && deprecated.empty(); }
-};
+using Option = OptionOf<CommandLine>;
 
 // Every option, in the order they are registered.
 std::span<const Option> Options();

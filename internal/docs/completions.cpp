@@ -5,14 +5,40 @@
 namespace sorrel::internal::docs {
 namespace {
 
-constexpr std::string_view kHeader =
-    " completion for sorrel(1), generated from its option table; do not edit.\n";
+std::string Header(const ProgramDoc& doc) {
+  return " completion for " + std::string(doc.name) +
+         "(1), generated from its option table; do not edit.\n";
+}
+
+// The program's name as a shell function name: "sorrel_check".
+std::string Ident(std::string_view name) {
+  std::string id(name);
+  for (char& c : id) c = c == '-' ? '_' : c;
+  return id;
+}
+
+// Puts `value` in place of each `key` of `text`.
+std::string Fill(std::string text, std::string_view key, std::string_view value) {
+  for (size_t at = text.find(key); at != std::string::npos;
+       at = text.find(key, at + value.size())) {
+    text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+bool Offers(const ProgramDoc& doc, Completes kind) {
+  if (doc.operand.completes == kind) return true;
+  for (const OptionDoc& o : doc.options) {
+    if (o.visible() && !o.argument.empty() && o.completes == kind) return true;
+  }
+  return false;
+}
 
 // The visible options only: hidden and deprecated ones keep working for those
 // who know them, but nobody should be led to them.
-std::vector<const Option*> Visible(std::span<const Option> options) {
-  std::vector<const Option*> visible;
-  for (const Option& o : options) {
+std::vector<const OptionDoc*> Visible(const std::vector<OptionDoc>& options) {
+  std::vector<const OptionDoc*> visible;
+  for (const OptionDoc& o : options) {
     if (o.visible()) visible.push_back(&o);
   }
   return visible;
@@ -35,15 +61,17 @@ std::string SingleQuoted(std::string_view text, bool backslash_escapes) {
 }
 
 // The bash case pattern of an option's forms: "-o|--output".
-std::string BashForms(const Option& o) {
+std::string BashForms(const OptionDoc& o) {
   std::string forms;
   if (!o.shorthand.empty()) forms = "-" + std::string(o.shorthand) + "|";
   return forms + "--" + std::string(o.name);
 }
 
 // What _sorrel_values is asked for an option's value; "" for free text.
-std::string_view BashKind(Completes c) {
-  switch (c) {
+std::string BashKind(const OptionDoc& o) {
+  switch (o.completes) {
+    case Completes::Choice:
+      return "'words:" + std::string(o.choices) + "'";
     case Completes::File:
       return "file";
     case Completes::Directory:
@@ -59,13 +87,13 @@ std::string_view BashKind(Completes c) {
 // One `case` arm per option that takes a value: `<pattern>) <action>;;`, with
 // the pattern made by `pattern` from the option and the value's kind put in
 // `action` for "%".
-std::string BashValueArms(const std::vector<const Option*>& options,
-                          std::string (*pattern)(const Option&), std::string_view action,
+std::string BashValueArms(const std::vector<const OptionDoc*>& options,
+                          std::string (*pattern)(const OptionDoc&), std::string_view action,
                           std::string_view indent) {
   std::string arms;
-  for (const Option* o : options) {
+  for (const OptionDoc* o : options) {
     if (o->argument.empty()) continue;
-    std::string_view kind = BashKind(o->completes);
+    std::string kind = BashKind(*o);
     std::string body = kind.empty() ? "return 0" : std::string(action);
     size_t at = body.find('%');
     if (at != std::string::npos) body.replace(at, 1, kind);
@@ -74,7 +102,7 @@ std::string BashValueArms(const std::vector<const Option*>& options,
   return arms;
 }
 
-std::string LongWithValue(const Option& o) { return "--" + std::string(o.name) + "=*"; }
+std::string LongWithValue(const OptionDoc& o) { return "--" + std::string(o.name) + "=*"; }
 
 // zsh's _arguments reads "[", "]" and ":" in a description as syntax.
 std::string ZshDescription(std::string_view text) {
@@ -86,8 +114,10 @@ std::string ZshDescription(std::string_view text) {
   return out;
 }
 
-std::string_view ZshAction(Completes c) {
+std::string ZshAction(Completes c, std::string_view choices = {}) {
   switch (c) {
+    case Completes::Choice:
+      return "(" + std::string(choices) + ")";
     case Completes::File:
       return "_files";
     case Completes::Directory:
@@ -102,22 +132,27 @@ std::string_view ZshAction(Completes c) {
 
 }  // namespace
 
-std::string BashCompletion(std::span<const Option> options) {
-  std::vector<const Option*> visible = Visible(options);
+std::string BashCompletion(const ProgramDoc& doc) {
+  std::vector<const OptionDoc*> visible = Visible(doc.options);
   std::string words = " ";
-  for (const Option* o : visible) {
+  for (const OptionDoc* o : visible) {
     if (!o->shorthand.empty()) words += "-" + std::string(o->shorthand) + " ";
     words += "--" + std::string(o->name) + " ";
   }
+  std::string fn = "_" + Ident(doc.name);
+  std::string operand = BashKind({.completes = doc.operand.completes});
+  bool choices = Offers(doc, Completes::Choice);
 
   std::string s = "# bash";
-  s += kHeader;
+  s += Header(doc);
   s += R"(# It needs only bash's own compgen and compopt, but nothing loads it without
 # the bash-completion package; lacking that, source it from ~/.bashrc.
 
 # Sets COMPREPLY to the names of kind $1 (file, dir or document: YAML files
 # and the directories that may hold them) that start with $2, each behind $3.
-_sorrel_values() {
+)";
+  if (choices) s += "# The kind \"words:LIST\" offers the words of LIST instead.\n";
+  s += Fill(R"(@F@_values() {
     local IFS=$'\n' kind=$1 word=$2 prefix=${3-}
     local -a names=()
     case $kind in
@@ -127,17 +162,26 @@ _sorrel_values() {
             names=($(compgen -d -- "$word")
                    $(compgen -f -X '!*.yaml' -- "$word")
                    $(compgen -f -X '!*.yml' -- "$word")) ;;
-    esac
+)",
+            "@F@", fn);
+  if (choices) {
+    s += R"(        words:*)
+            IFS=$' \n'
+            COMPREPLY=($(compgen -P "$prefix" -W "${kind#words:}" -- "$word"))
+            return 0 ;;
+)";
+  }
+  s += Fill(Fill(R"(    esac
     # Quotes special characters and marks directories; outside a completion
     # (a test calling the function) compopt refuses, which changes nothing.
     compopt -o filenames 2>/dev/null
     COMPREPLY=("${names[@]/#/$prefix}")
 }
 
-_sorrel() {
+@F@() {
     local -a words=("${COMP_WORDS[@]}")
     local cword=${COMP_CWORD--1}
-    # "compgen -F _sorrel -- WORD" gives no words (COMP_CWORD is -1), only
+    # "compgen -F @F@ -- WORD" gives no words (COMP_CWORD is -1), only
     # the arguments.
     if (( cword < 0 )); then
         words=("$1" "${2-}")
@@ -147,10 +191,10 @@ _sorrel() {
     (( cword > 0 )) && prev=${words[cword-1]}
     COMPREPLY=()
 
-    # After "--" every word is the input file.
+    # After "--" every word is @WHAT@.
     for (( i = 1; i < cword; i++ )); do
         if [[ ${words[i]} == -- ]]; then
-            _sorrel_values document "$cur"
+            @F@_values @OPERAND@ "$cur"
             return 0
         fi
     done
@@ -165,8 +209,11 @@ _sorrel() {
     fi
     if [[ -n $option ]]; then
         case $option in
-)";
-  s += BashValueArms(visible, BashForms, "_sorrel_values % \"$cur\"", "            ");
+)",
+                 "@F@", fn),
+            "@OPERAND@", operand);
+  s = Fill(s, "@WHAT@", doc.operand.repeats ? "an operand" : "the input file");
+  s += BashValueArms(visible, BashForms, fn + "_values % \"$cur\"", "            ");
   s += R"(        esac
         return 0
     fi
@@ -175,12 +222,12 @@ _sorrel() {
     case $cur in
 )";
   s += BashValueArms(visible, LongWithValue,
-                     "_sorrel_values % \"${cur#*=}\" \"${cur%%=*}=\"; return 0", "        ");
+                     fn + "_values % \"${cur#*=}\" \"${cur%%=*}=\"; return 0", "        ");
   s += R"(    esac
 
     case $prev in
 )";
-  s += BashValueArms(visible, BashForms, "_sorrel_values % \"$cur\"; return 0", "        ");
+  s += BashValueArms(visible, BashForms, fn + "_values % \"$cur\"; return 0", "        ");
   s += R"(    esac
 
     if [[ $cur == -* ]]; then
@@ -188,24 +235,22 @@ _sorrel() {
        words + R"(' -- "$cur"))
         return 0
     fi
-    _sorrel_values document "$cur"
-}
-
-complete -F _sorrel sorrel
 )";
+  s += "    " + fn + "_values " + operand + " \"$cur\"\n}\n\ncomplete -F " + fn + " " +
+       std::string(doc.name) + "\n";
   return s;
 }
 
-std::string ZshCompletion(std::span<const Option> options) {
-  std::string s = "#compdef sorrel\n# zsh";
-  s += kHeader;
+std::string ZshCompletion(const ProgramDoc& doc) {
+  std::string s = "#compdef " + std::string(doc.name) + "\n# zsh";
+  s += Header(doc);
   s += "\n# -s: short options combine (-sp); -S: \"--\" ends the options.\n";
   s += "_arguments -s -S \\\n";
-  for (const Option* o : Visible(options)) {
+  for (const OptionDoc* o : Visible(doc.options)) {
     std::string description = "[" + ZshDescription(o->usage) + "]";
     std::string value;
     if (!o->argument.empty()) {
-      value = ":" + ZshDescription(o->argument) + ":" + std::string(ZshAction(o->completes));
+      value = ":" + ZshDescription(o->argument) + ":" + ZshAction(o->completes, o->choices);
     }
     std::string spec;
     std::string long_form = "--" + std::string(o->name) + (o->argument.empty() ? "" : "=");
@@ -219,33 +264,42 @@ std::string ZshCompletion(std::span<const Option> options) {
     }
     s += "  " + spec + " \\\n";
   }
+  std::string position = doc.operand.repeats ? "*" : "1";
   s += "  " +
        SingleQuoted(
-           "1:" + std::string(kInputArgument) + ":" + std::string(ZshAction(Completes::Document)),
+           position + ":" + std::string(doc.operand.name) + ":" + ZshAction(doc.operand.completes),
            false) +
        "\n";
   return s;
 }
 
-std::string FishCompletion(std::span<const Option> options) {
+std::string FishCompletion(const ProgramDoc& doc) {
+  std::string name(doc.name);
+  std::string documents = "__" + Ident(doc.name) + "_documents";
   std::string s = "# fish";
-  s += kHeader;
-  s += R"(
+  s += Header(doc);
+  if (Offers(doc, Completes::Document)) {
+    s += Fill(R"(
 # The input file: YAML files, and the directories that may hold them. The
 # word typed so far stays literal; only the stars are patterns.
-function __sorrel_documents
+function @D@
     set -l word (commandline -ct | string unescape)
     for name in $word*.yaml $word*.yml $word*/
         printf '%s\n' $name
     end
 end
-
-# No file names unless an option's value or the input file asks for them.
-complete -c sorrel -f
-complete -c sorrel -a '(__sorrel_documents)'
-)";
-  for (const Option* o : Visible(options)) {
-    std::string line = "complete -c sorrel";
+)",
+              "@D@", documents);
+  }
+  if (doc.operand.completes == Completes::Document) {
+    s += "\n# No file names unless an option's value or the input file asks for them.\n";
+    s += "complete -c " + name + " -f\n";
+    s += "complete -c " + name + " -a '(" + documents + ")'\n";
+  } else {
+    s += "\n# Operands are files and directories, which fish offers by default.\n";
+  }
+  for (const OptionDoc* o : Visible(doc.options)) {
+    std::string line = "complete -c " + name;
     if (!o->shorthand.empty()) line += " -s " + std::string(o->shorthand);
     line += " -l " + std::string(o->name);
     switch (o->argument.empty() ? Completes::Nothing : o->completes) {
@@ -256,7 +310,10 @@ complete -c sorrel -a '(__sorrel_documents)'
         line += " -x -a '(__fish_complete_directories)'";
         break;
       case Completes::Document:
-        line += " -x -a '(__sorrel_documents)'";
+        line += " -x -a '(" + documents + ")'";
+        break;
+      case Completes::Choice:
+        line += " -x -a " + SingleQuoted(o->choices, true);
         break;
       case Completes::Nothing:
         if (!o->argument.empty()) line += " -x";

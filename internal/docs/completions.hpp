@@ -1,24 +1,26 @@
-// Shell completions for sorrel, written from the option table: each offers
-// the visible options, files after -o, directories after -d, and YAML files
-// (and directories to descend into) for the input file, only that after "--".
+// Shell completions for a program, written from its description: each offers
+// the visible options, for an option's value what it names (files,
+// directories, YAML documents, one of its words) and for the operand likewise,
+// only the operand after "--". For sorrel: files after -o, directories after
+// -d, and YAML files (and directories to descend into) for the input file.
 //
-//   std::string bash = BashCompletion(Options());  // complete -F _sorrel sorrel
-//   std::string zsh = ZshCompletion(Options());    // #compdef sorrel, _arguments
-//   std::string fish = FishCompletion(Options());  // complete -c sorrel ...
+//   ProgramDoc doc = SorrelProgram({.options = Options()});
+//   std::string bash = BashCompletion(doc);  // complete -F _sorrel sorrel
+//   std::string zsh = ZshCompletion(doc);    // #compdef sorrel, _arguments
+//   std::string fish = FishCompletion(doc);  // complete -c sorrel ...
 //
 // The bash function uses only builtins (compgen, compopt), so it works
 // without the bash-completion package.
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "internal/options.hpp"
+#include "internal/docs/program_doc.hpp"
 
 namespace sorrel::internal::docs {
 
-std::string BashCompletion(std::span<const Option> options);
-std::string ZshCompletion(std::span<const Option> options);
-std::string FishCompletion(std::span<const Option> options);
+std::string BashCompletion(const ProgramDoc& doc);
+std::string ZshCompletion(const ProgramDoc& doc);
+std::string FishCompletion(const ProgramDoc& doc);
 
 }  // namespace sorrel::internal::docs

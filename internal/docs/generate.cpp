@@ -1,5 +1,5 @@
-// sorrel_docs OUTPUT-DIR: writes the manual page and the shell completions of
-// this build of Sorrel (sorrel.1, sorrel.bash, _sorrel, sorrel.fish) into
+// sorrel_docs OUTPUT-DIR: writes the manual pages and the shell completions of
+// this build's programs (sorrel.1, sorrel.bash, _sorrel, sorrel.fish) into
 // OUTPUT-DIR. The build runs it; the files depend on nothing but the sources
 // and SOURCE_DATE_EPOCH, so that two builds of one tree write the same bytes.
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,22 @@ bool Write(const std::string& dir, std::string_view name, std::string_view text)
   return true;
 }
 
+// Runs a page's examples, or says which one failed.
+std::optional<std::vector<docs::ExampleRun>> RunAll(
+    const std::vector<docs::Example>& all,
+    sorrel::Result<docs::ExampleRun> (*run)(const docs::Example&)) {
+  std::vector<docs::ExampleRun> runs;
+  for (const docs::Example& e : all) {
+    sorrel::Result<docs::ExampleRun> r = run(e);
+    if (!r) {
+      std::fprintf(stderr, "sorrel_docs: %s\n", r.error().text.c_str());
+      return std::nullopt;
+    }
+    runs.push_back(std::move(*r));
+  }
+  return runs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,25 +90,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sorrel_docs: %s\n", dialects.error().text.c_str());
     return 1;
   }
-  std::vector<docs::ExampleRun> examples;
-  for (const docs::Example& e : docs::ManualExamples()) {
-    sorrel::Result<docs::ExampleRun> run = docs::RunExample(e);
-    if (!run) {
-      std::fprintf(stderr, "sorrel_docs: %s\n", run.error().text.c_str());
-      return 1;
-    }
-    examples.push_back(std::move(*run));
-  }
+  std::optional<std::vector<docs::ExampleRun>> examples =
+      RunAll(docs::ManualExamples(), docs::RunExample);
+  if (!examples) return 1;
 
   std::string date = PageDate();
-  docs::ManualInput in{.options = Options(),
-                       .dialects = std::move(*dialects),
-                       .examples = std::move(examples),
-                       .release = version::Raw,
-                       .date = date};
-  bool ok = Write(dir, "sorrel.1", docs::ManualPage(in)) &&
-            Write(dir, "sorrel.bash", docs::BashCompletion(Options())) &&
-            Write(dir, "_sorrel", docs::ZshCompletion(Options())) &&
-            Write(dir, "sorrel.fish", docs::FishCompletion(Options()));
+  docs::ManualInput in{
+      .options = Options(), .dialects = std::move(*dialects), .examples = std::move(*examples)};
+  docs::ProgramDoc programs[] = {docs::SorrelProgram(in)};
+  bool ok = true;
+  for (const docs::ProgramDoc& doc : programs) {
+    std::string name(doc.name);
+    ok = ok && Write(dir, name + ".1", docs::ManualPage(doc, version::Raw, date)) &&
+         Write(dir, name + ".bash", docs::BashCompletion(doc)) &&
+         Write(dir, "_" + name, docs::ZshCompletion(doc)) &&
+         Write(dir, name + ".fish", docs::FishCompletion(doc));
+  }
   return ok ? 0 : 1;
 }

@@ -6,6 +6,8 @@ set -euo pipefail
 
 tool=$1
 page=$2
+name=$(basename "$page" .1)
+title="${name^^}(1)"
 
 if ! command -v "$tool" >/dev/null 2>&1; then
   echo "SKIP: $tool is not installed" >&2
@@ -30,7 +32,7 @@ case $tool in
     ;;
   man)
     MANWIDTH=80 man --warnings -l "$page" >"$tmp/out" 2>"$tmp/err" || status=$?
-    if ! grep -q '^SORREL(1)' "$tmp/out" || ! grep -q '^OPTIONS' "$tmp/out"; then
+    if ! grep -qF "$title" <(head -1 "$tmp/out") || ! grep -q '^OPTIONS' "$tmp/out"; then
       echo "FAIL: man -l did not render the page's header and OPTIONS section" >&2
       head -20 "$tmp/out" >&2
       exit 1

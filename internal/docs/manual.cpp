@@ -99,25 +99,92 @@ class Page {
 std::string Bold(std::string_view plain) { return "\\fB" + RoffEscape(plain) + "\\fR"; }
 std::string Italic(std::string_view plain) { return "\\fI" + RoffEscape(plain) + "\\fR"; }
 
-std::string LongForm(const Option& o) { return "--" + std::string(o.name); }
-std::string ShortForm(const Option& o) { return "-" + std::string(o.shorthand); }
+std::string LongForm(const OptionDoc& o) { return "--" + std::string(o.name); }
+std::string ShortForm(const OptionDoc& o) { return "-" + std::string(o.shorthand); }
 
-void Name(Page& p) {
-  p.Section("NAME");
-  p.Roff("sorrel \\- translate Sorrel configs into Plinth configs");
+void Blocks(Page& p, const std::vector<Block>& blocks) {
+  for (const Block& b : blocks) {
+    switch (b.kind) {
+      case Block::Kind::Prose:
+        p.Prose(b.text);
+        break;
+      case Block::Kind::Paragraph:
+        p.Paragraph(b.text);
+        break;
+      case Block::Kind::Verbatim:
+        p.Verbatim(b.text);
+        break;
+      case Block::Kind::Item:
+        p.Request("TP");
+        p.Roff(Bold(b.tag));
+        p.Prose(b.text);
+        break;
+      case Block::Kind::Subsection:
+        p.Request("SS", RoffEscape(b.text));
+        break;
+    }
+  }
 }
 
-void Synopsis(Page& p, const ManualInput& in) {
+void Synopsis(Page& p, const ProgramDoc& doc) {
   p.Section("SYNOPSIS");
-  p.Roff(Bold("sorrel"));
-  for (const Option& o : in.options) {
+  p.Roff(Bold(doc.name));
+  for (const OptionDoc& o : doc.options) {
     if (!o.visible()) continue;
     std::string form = o.shorthand.empty() ? LongForm(o) : ShortForm(o);
     std::string group = "[" + Bold(form);
     if (!o.argument.empty()) group += " " + Italic(o.argument);
     p.Roff(group + "]");
   }
-  p.Roff("[" + Italic(kInputArgument) + "]");
+  std::string operand = Italic(doc.operand.name);
+  if (doc.operand.optional) operand = "[" + operand + "]";
+  if (doc.operand.repeats) operand += " .\\|.\\|.";
+  p.Roff(operand);
+}
+
+void OptionsSection(Page& p, const ProgramDoc& doc) {
+  p.Section("OPTIONS");
+  for (const OptionDoc& o : doc.options) {
+    if (!o.visible()) continue;
+    p.Request("TP");
+    std::string tag;
+    if (!o.shorthand.empty()) tag = Bold(ShortForm(o)) + ", ";
+    tag += Bold(LongForm(o));
+    if (!o.argument.empty()) tag += " " + Italic(o.argument);
+    p.Roff(tag);
+    p.Prose(o.manual);
+  }
+  Blocks(p, doc.option_notes);
+}
+
+void Examples(Page& p, const ProgramDoc& doc) {
+  if (doc.examples.empty()) return;
+  p.Section("EXAMPLES");
+  for (const ExampleRun& run : doc.examples) {
+    const Example& e = *run.example;
+    p.Request("SS", RoffEscape(e.title));
+    p.Prose(e.intro);
+    for (const ExampleFile& f : e.files) {
+      p.Paragraph(std::string(f.path) + ":");
+      p.Verbatim(f.contents);
+    }
+    for (size_t i = 0; i < e.commands.size(); ++i) {
+      const ExampleCommand& c = e.commands[i];
+      const CommandRun& r = run.runs[i];
+      p.Paragraph(c.before);
+      std::string screen = "$ " + std::string(doc.name);
+      for (std::string_view a : c.args) (screen += ' ') += a;
+      screen += '\n';
+      screen += doc.output_first ? r.out + r.err : r.err + r.out;
+      p.Verbatim(screen);
+      std::string after(c.after);
+      if (r.status != 0) {
+        if (!after.empty()) after += ' ';
+        after += "The exit status is " + std::to_string(r.status) + ".";
+      }
+      if (!after.empty()) p.Paragraph(after);
+    }
+  }
 }
 
 // The variants whose documents become a resource, as "a" or "a and b".
@@ -134,9 +201,13 @@ std::string ResourceVariants(const std::vector<Dialect>& dialects) {
   return text;
 }
 
-void Description(Page& p, const ManualInput& in) {
-  p.Section("DESCRIPTION");
-  p.Prose(
+Block Prose(std::string text) { return {.kind = Block::Kind::Prose, .text = std::move(text)}; }
+Block Paragraph(std::string text) {
+  return {.kind = Block::Kind::Paragraph, .text = std::move(text)};
+}
+
+std::vector<Block> Description(const ManualInput& in) {
+  std::vector<Block> blocks = {Prose(
       "Sorrel reads one Sorrel config, a YAML document, from input-file or, without one, from "
       "standard input; of a stream of several YAML documents only the first is read. The "
       "document's header keys variant and version name its dialect (see VARIANTS AND "
@@ -144,61 +215,52 @@ void Description(Page& p, const ManualInput& in) {
       "written inline or read from local files, embedded as data URLs and gzip-compressed "
       "when that is shorter; whole local directory trees; generated mount and swap units; "
       "encrypted and mirrored boot disks) and writes a Plinth config, the JSON document a "
-      "provisioning agent reads at a machine's first boot.");
+      "provisioning agent reads at a machine's first boot.")};
   std::string resources = ResourceVariants(in.dialects);
   if (!resources.empty()) {
-    p.Prose("For the cluster variant " + resources +
-            " the result is a MachineConfig resource written as YAML, which holds the Plinth "
-            "config.");
+    blocks.push_back(Prose("For the cluster variant " + resources +
+                           " the result is a MachineConfig resource written as YAML, which "
+                           "holds the Plinth config."));
   }
-  p.Paragraph(
-      "The result goes to standard output, or to the file named with -o, followed by one "
-      "newline. Findings about the document, with the line and column of the YAML that "
-      "caused each, go to standard error before anything else (see FINDINGS). When the "
-      "translation fails nothing is written.");
+  blocks.push_back(
+      Paragraph("The result goes to standard output, or to the file named with -o, followed by one "
+                "newline. Findings about the document, with the line and column of the YAML that "
+                "caused each, go to standard error before anything else (see FINDINGS). When the "
+                "translation fails nothing is written."));
+  return blocks;
 }
 
-void OptionsSection(Page& p, const ManualInput& in) {
-  p.Section("OPTIONS");
-  for (const Option& o : in.options) {
-    if (!o.visible()) continue;
-    p.Request("TP");
-    std::string tag;
-    if (!o.shorthand.empty()) tag = Bold(ShortForm(o)) + ", ";
-    tag += Bold(LongForm(o));
-    if (!o.argument.empty()) tag += " " + Italic(o.argument);
-    p.Roff(tag);
-    p.Prose(o.manual);
-  }
-  p.Paragraph(
-      "A long option's value follows it as the next argument or after an equals sign "
-      "(--output out.json, --output=out.json); a short option's value follows as the next "
-      "argument, directly, or after an equals sign (-o out.json, -oout.json, -o=out.json). "
-      "Short boolean options combine: -sp is -s -p. A boolean option takes an explicit value "
-      "after an equals sign, as in --strict=false: one of 1, t, T, TRUE, true, True, 0, f, F, "
-      "FALSE, false and False.");
-  p.Paragraph(
-      "Options may come before or after the input file. The argument -- ends the options: "
-      "what follows is the input file, also when it starts with a hyphen. A lone - is the "
-      "name of a file, not standard input; to read standard input, name no input file.");
-  p.Paragraph(
-      "An unknown option or one without its value (\"unknown flag: --bogus\") is printed on "
-      "standard error above the usage text, and again alone on standard output; more than "
-      "one input file prints the usage text. Both end with exit status 2.");
+std::vector<Block> OptionNotes() {
+  return {
+      Paragraph("A long option's value follows it as the next argument or after an equals sign "
+                "(--output out.json, --output=out.json); a short option's value follows as the "
+                "next argument, directly, or after an equals sign (-o out.json, -oout.json, "
+                "-o=out.json). Short boolean options combine: -sp is -s -p. A boolean option "
+                "takes an explicit value after an equals sign, as in --strict=false: one of 1, "
+                "t, T, TRUE, true, True, 0, f, F, FALSE, false and False."),
+      Paragraph("Options may come before or after the input file. The argument -- ends the "
+                "options: what follows is the input file, also when it starts with a hyphen. "
+                "A lone - is the name of a file, not standard input; to read standard input, "
+                "name no input file."),
+      Paragraph("An unknown option or one without its value (\"unknown flag: --bogus\") is "
+                "printed on standard error above the usage text, and again alone on standard "
+                "output; more than one input file prints the usage text. Both end with exit "
+                "status 2."),
+  };
 }
 
-void Versions(Page& p, const ManualInput& in) {
-  p.Section("VARIANTS AND VERSIONS");
-  p.Prose(
-      "The header keys variant and version choose the schema the document is read with and "
-      "the Plinth spec version written. The version must name a registered version exactly, "
-      "pre-release suffix included; any other is the error \"No translator exists for "
-      "variant ... with version ...\". The registered versions are:");
+Section Versions(const ManualInput& in) {
+  Section s{.name = "VARIANTS AND VERSIONS"};
+  s.blocks.push_back(
+      Prose("The header keys variant and version choose the schema the document is read with and "
+            "the Plinth spec version written. The version must name a registered version exactly, "
+            "pre-release suffix included; any other is the error \"No translator exists for "
+            "variant ... with version ...\". The registered versions are:"));
   for (size_t i = 0; i < in.dialects.size(); ++i) {
     const Dialect& d = in.dialects[i];
-    if (i == 0 || in.dialects[i - 1].variant != d.variant) p.Request("SS", RoffEscape(d.variant));
-    p.Request("TP");
-    p.Roff(Bold(d.version));
+    if (i == 0 || in.dialects[i - 1].variant != d.variant) {
+      s.blocks.push_back({.kind = Block::Kind::Subsection, .text = d.variant});
+    }
     std::string text;
     if (d.resource) {
       text = "writes a MachineConfig resource around a Plinth " + d.plinth_version +
@@ -209,111 +271,79 @@ void Versions(Page& p, const ManualInput& in) {
     if (d.experimental) {
       text += " Experimental: a pre-release, whose keys and output may still change.";
     }
-    p.Prose(text);
+    s.blocks.push_back({.kind = Block::Kind::Item, .text = std::move(text), .tag = d.version});
   }
-  p.Paragraph(
+  s.blocks.push_back(Paragraph(
       "A key of a newer version is unknown to an older one: it draws the warning \"Unused "
-      "key\" (an error with --strict) and is not translated.");
+      "key\" (an error with --strict) and is not translated."));
+  return s;
 }
 
-void FilesDirectory(Page& p) {
-  p.Section("FILES DIRECTORY");
-  p.Prose(
-      "Local contents (a file's contents given as local: with a path) and trees "
-      "(storage.trees, whole directories) are read only from the files directory given with "
-      "-d/--files-dir, and only below it: a local path or a tree that leads out of it "
-      "(../x), a missing or special file (a named pipe, a device) and a directory named as a "
-      "file are findings, never read. Paths in the document are relative to the files "
-      "directory; the files directory itself, when relative, to the working directory.");
-  p.Paragraph(
-      "Symbolic links below the files directory are followed only while they stay inside "
-      "it: a link whose relative target stays below the directory is followed, while one "
-      "that leads out is the error \"local file path resolves outside the files directory "
-      "through a symbolic link\". A link with an absolute target counts as leading out "
-      "wherever it points, and so does one whose target climbs above the files directory, "
-      "even to come back. The files directory itself may be a link. The links of a tree are "
-      "copied as links, their targets as written, and are never read.");
-  p.Paragraph(
-      "At most 1 GiB is read from any one file; a larger one is the error \"read <path>: "
-      "larger than the 1 GiB limit\".");
-  p.Paragraph(
-      "Without -d, a document with local contents or trees fails with the error \"local file "
-      "paths are relative to a files directory that must be specified with "
-      "-d/--files-dir\".");
+Section FilesDirectory() {
+  return {.name = "FILES DIRECTORY",
+          .blocks = {
+              Prose("Local contents (a file's contents given as local: with a path) and trees "
+                    "(storage.trees, whole directories) are read only from the files directory "
+                    "given with -d/--files-dir, and only below it: a local path or a tree that "
+                    "leads out of it (../x), a missing or special file (a named pipe, a device) "
+                    "and a directory named as a file are findings, never read. Paths in the "
+                    "document are relative to the files directory; the files directory itself, "
+                    "when relative, to the working directory."),
+              Paragraph("Symbolic links below the files directory are followed only while they "
+                        "stay inside it: a link whose relative target stays below the directory "
+                        "is followed, while one that leads out is the error \"local file path "
+                        "resolves outside the files directory through a symbolic link\". A link "
+                        "with an absolute target counts as leading out wherever it points, and so "
+                        "does one whose target climbs above the files directory, even to come "
+                        "back. The files directory itself may be a link. The links of a tree are "
+                        "copied as links, their targets as written, and are never read."),
+              Paragraph("At most 1 GiB is read from any one file; a larger one is the error "
+                        "\"read <path>: larger than the 1 GiB limit\"."),
+              Paragraph("Without -d, a document with local contents or trees fails with the error "
+                        "\"local file paths are relative to a files directory that must be "
+                        "specified with -d/--files-dir\"."),
+          }};
 }
 
-void Findings(Page& p) {
-  p.Section("FINDINGS");
-  p.Prose(
-      "Sorrel reports what it finds on standard error, one finding per line, before its "
-      "result, in the form");
-  p.Verbatim("error at $.storage.files.0.path, line 5 col 13: path not absolute\n");
-  p.Paragraph(
-      "with the kind of the finding (error, warning or info), the place in the document as a "
-      "path from its top ($, then keys and list indexes joined by dots), the line and column "
-      "of the YAML that caused it, and the message. A finding in what Sorrel generated is "
-      "reported at the place of the source it came from. A finding that has no place leaves "
-      "out the path, the position, or both.");
-  p.Paragraph(
-      "Errors make the translation fail; warnings and infos do not, except that --strict "
-      "fails on unknown keys. A failed translation ends with one more line, \"Error "
-      "translating config: \" and the cause, such as \"source config is invalid\" for errors "
-      "in the document or \"config generated was invalid\" for errors found in the config it "
-      "would write. A file that cannot be read or written is reported in one line such as "
-      "\"failed to open web.yaml: open web.yaml: No such file or directory\".");
+Section Findings() {
+  return {.name = "FINDINGS",
+          .blocks = {
+              Prose("Sorrel reports what it finds on standard error, one finding per line, "
+                    "before its result, in the form"),
+              {.kind = Block::Kind::Verbatim,
+               .text = "error at $.storage.files.0.path, line 5 col 13: path not absolute\n"},
+              Paragraph("with the kind of the finding (error, warning or info), the place in the "
+                        "document as a path from its top ($, then keys and list indexes joined by "
+                        "dots), the line and column of the YAML that caused it, and the message. A "
+                        "finding in what Sorrel generated is reported at the place of the source "
+                        "it came from. A finding that has no place leaves out the path, the "
+                        "position, or both."),
+              Paragraph("Errors make the translation fail; warnings and infos do not, except that "
+                        "--strict fails on unknown keys. A failed translation ends with one more "
+                        "line, \"Error translating config: \" and the cause, such as \"source "
+                        "config is invalid\" for errors in the document or \"config generated was "
+                        "invalid\" for errors found in the config it would write. A file that "
+                        "cannot be read or written is reported in one line such as \"failed to "
+                        "open web.yaml: open web.yaml: No such file or directory\"."),
+          }};
 }
 
-void ExitStatus(Page& p) {
-  p.Section("EXIT STATUS");
-  struct Row {
-    const char* status;
-    const char* meaning;
-  };
-  const Row rows[] = {
-      {"0", "The config was translated and written; or --help or --version."},
-      {"1",
-       "The input could not be read (or holds more than 1 GiB), the translation failed "
-       "(running out of memory included), or the output could not be written."},
-      {"2",
-       "An option or the number of arguments is wrong; or Sorrel stopped on an internal "
-       "defect, printing \"panic: \" and a message on standard error."},
-  };
-  for (const Row& r : rows) {
-    p.Request("TP");
-    p.Roff(Bold(r.status));
-    p.Prose(r.meaning);
-  }
-}
-
-void Examples(Page& p, const ManualInput& in) {
-  p.Section("EXAMPLES");
-  for (const ExampleRun& run : in.examples) {
-    const Example& e = *run.example;
-    p.Request("SS", RoffEscape(e.title));
-    p.Prose(e.intro);
-    for (const ExampleFile& f : e.files) {
-      p.Paragraph(std::string(f.path) + ":");
-      p.Verbatim(f.contents);
-    }
-    for (size_t i = 0; i < e.commands.size(); ++i) {
-      const ExampleCommand& c = e.commands[i];
-      const CommandRun& r = run.runs[i];
-      p.Paragraph(c.before);
-      // As a terminal shows it: the findings come before the output.
-      std::string screen = "$ sorrel";
-      for (std::string_view a : c.args) (screen += ' ') += a;
-      screen += '\n';
-      screen += r.err;
-      screen += r.out;
-      p.Verbatim(screen);
-      std::string after(c.after);
-      if (r.status != 0) {
-        if (!after.empty()) after += ' ';
-        after += "The exit status is " + std::to_string(r.status) + ".";
-      }
-      if (!after.empty()) p.Paragraph(after);
-    }
-  }
+Section ExitStatus() {
+  return {.name = "EXIT STATUS",
+          .blocks = {
+              {.kind = Block::Kind::Item,
+               .text = "The config was translated and written; or --help or --version.",
+               .tag = "0"},
+              {.kind = Block::Kind::Item,
+               .text = "The input could not be read (or holds more than 1 GiB), the translation "
+                       "failed (running out of memory included), or the output could not be "
+                       "written.",
+               .tag = "1"},
+              {.kind = Block::Kind::Item,
+               .text = "An option or the number of arguments is wrong; or Sorrel stopped on an "
+                       "internal defect, printing \"panic: \" and a message on standard error.",
+               .tag = "2"},
+          }};
 }
 
 }  // namespace
@@ -367,21 +397,40 @@ std::string RoffEscape(std::string_view text, bool fill) {
   return out;
 }
 
-std::string ManualPage(const ManualInput& in) {
+std::string ManualPage(const ProgramDoc& doc, std::string_view release, std::string_view date) {
+  std::string upper(doc.name);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   Page p;
   p.Roff(".\\\" Generated from Sorrel's option table by sorrel_docs; do not edit.");
-  p.Request("TH", "SORREL 1 " + std::string(in.date) + " \"Sorrel " + RoffEscape(in.release) +
-                      "\" \"User Commands\"");
-  Name(p);
-  Synopsis(p, in);
-  Description(p, in);
-  OptionsSection(p, in);
-  Versions(p, in);
-  FilesDirectory(p);
-  Findings(p);
-  ExitStatus(p);
-  Examples(p, in);
+  p.Request("TH", RoffEscape(upper) + " 1 " + std::string(date) + " \"Sorrel " +
+                      RoffEscape(release) + "\" \"User Commands\"");
+  p.Section("NAME");
+  p.Roff(RoffEscape(doc.name) + " \\- " + RoffEscape(doc.summary));
+  Synopsis(p, doc);
+  p.Section("DESCRIPTION");
+  Blocks(p, doc.description);
+  OptionsSection(p, doc);
+  for (const Section& s : doc.sections) {
+    p.Section(s.name);
+    Blocks(p, s.blocks);
+  }
+  Examples(p, doc);
   return p.Take();
+}
+
+ProgramDoc SorrelProgram(const ManualInput& in) {
+  return {.name = "sorrel",
+          .summary = "translate Sorrel configs into Plinth configs",
+          .options = std::vector<OptionDoc>(in.options.begin(), in.options.end()),
+          .operand = {.name = kInputArgument, .completes = Completes::Document, .optional = true},
+          .description = Description(in),
+          .option_notes = OptionNotes(),
+          .sections = {Versions(in), FilesDirectory(), Findings(), ExitStatus()},
+          .examples = in.examples};
+}
+
+std::string ManualPage(const ManualInput& in) {
+  return ManualPage(SorrelProgram(in), in.release, in.date);
 }
 
 const std::vector<Example>& ManualExamples() {

@@ -1,6 +1,7 @@
-// The manual page sorrel(1), written in man(7) macros from the option table,
-// the registered dialects and examples that were run through the program, so
-// that what the page says is what the build it came with does.
+// Manual pages in man(7) macros, written from a program's description
+// (program_doc.hpp): sorrel(1) from its option table, the registered dialects
+// and examples that were run through the program, so that what the page says
+// is what the build it came with does.
 //
 //   ManualInput in{.options = Options(), .dialects = ProbeDialects(...),
 //                  .examples = RunExamples(ManualExamples()), .release = "0.13.1",
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/docs/program_doc.hpp"
 #include "internal/options.hpp"
 
 namespace sorrel::internal::docs {
@@ -40,40 +42,6 @@ struct Dialect {
   bool resource = false;            // wrapped in a MachineConfig resource unless --raw
 };
 
-// A file of an example, by its path relative to the directory it runs in.
-struct ExampleFile {
-  std::string_view path = {};
-  std::string_view contents = {};
-};
-
-// One invocation of an example, with the exit status it must end in; the
-// generator refuses to write a page whose example behaves otherwise.
-struct ExampleCommand {
-  std::vector<std::string_view> args = {};  // after the program name
-  int status = 0;
-  std::string_view before = {};  // the sentence that introduces the command
-  std::string_view after = {};   // what the reader should see in the result, or ""
-};
-
-struct Example {
-  std::string_view title = {};
-  std::string_view intro = {};
-  std::vector<ExampleFile> files = {};  // shown in this order before the commands
-  std::vector<ExampleCommand> commands = {};
-};
-
-// What running a command printed.
-struct CommandRun {
-  int status = 0;
-  std::string out = {};
-  std::string err = {};
-};
-
-struct ExampleRun {
-  const Example* example = nullptr;
-  std::vector<CommandRun> runs = {};  // one per command
-};
-
 // The examples of the page, before they are run.
 const std::vector<Example>& ManualExamples();
 
@@ -85,6 +53,14 @@ struct ManualInput {
   std::string_view date = {};     // "2026-12-20", the page's date
 };
 
+// sorrel's page as a program description, for ManualPage and the completions.
+ProgramDoc SorrelProgram(const ManualInput& in);
+
+// Any program's page: NAME, SYNOPSIS, DESCRIPTION, OPTIONS, its sections and
+// EXAMPLES.
+std::string ManualPage(const ProgramDoc& doc, std::string_view release, std::string_view date);
+
+// sorrel(1).
 std::string ManualPage(const ManualInput& in);
 
 }  // namespace sorrel::internal::docs

@@ -63,8 +63,9 @@ std::string ReadBack(int fd) {
 
 // Runs one command line with `dir` as the working directory, standard input
 // empty and both output streams captured.
-Result<CommandRun> RunIn(const fs::path& dir, const std::vector<std::string_view>& args) {
-  std::vector<std::string> argv{"sorrel"};
+Result<CommandRun> RunIn(const fs::path& dir, std::string_view program, CommandRunner runner,
+                         const std::vector<std::string_view>& args) {
+  std::vector<std::string> argv{std::string(program)};
   for (std::string_view a : args) argv.emplace_back(a);
 
   int null_in = ::open("/dev/null", O_RDONLY);
@@ -77,7 +78,7 @@ Result<CommandRun> RunIn(const fs::path& dir, const std::vector<std::string_view
     fs::current_path(dir, ec);
     if (!ec) {
       CommandRun run;
-      run.status = Run(argv, null_in, out, err, config::TranslateBytes);
+      run.status = runner(argv, null_in, out, err);
       run.out = ReadBack(out);
       run.err = ReadBack(err);
       result = std::move(run);
@@ -135,7 +136,8 @@ Result<std::vector<Dialect>> ProbeDialects(const std::vector<std::string>& keys)
   return dialects;
 }
 
-Result<ExampleRun> RunExample(const Example& example) {
+Result<ExampleRun> RunExample(const Example& example, std::string_view program,
+                              CommandRunner runner) {
   // The commands run in work/ so that the captured streams live beside it
   // rather than among the example's files.
   TempDir tmp;
@@ -150,10 +152,10 @@ Result<ExampleRun> RunExample(const Example& example) {
 
   ExampleRun result{.example = &example};
   for (const ExampleCommand& c : example.commands) {
-    Result<CommandRun> run = RunIn(work, c.args);
+    Result<CommandRun> run = RunIn(work, program, runner, c.args);
     if (!run) return run.error();
     if (run->status != c.status) {
-      std::string line = "sorrel";
+      std::string line(program);
       for (std::string_view a : c.args) (line += ' ') += a;
       return Error("example \"" + std::string(example.title) + "\": " + line + " exited with " +
                    std::to_string(run->status) + ", not " + std::to_string(c.status) + "\n" +
@@ -162,6 +164,13 @@ Result<ExampleRun> RunExample(const Example& example) {
     result.runs.push_back(std::move(*run));
   }
   return result;
+}
+
+Result<ExampleRun> RunExample(const Example& example) {
+  return RunExample(example, "sorrel",
+                    [](const std::vector<std::string>& argv, int in, int out, int err) {
+                      return Run(argv, in, out, err, config::TranslateBytes);
+                    });
 }
 
 }  // namespace sorrel::internal::docs

@@ -23,9 +23,17 @@ Result<std::vector<Dialect>> ProbeDialects(const std::vector<std::string>& keys)
 // Writes `contents` to `path` whole, making its directory first.
 Status WriteFile(const std::filesystem::path& path, std::string_view contents);
 
+// A program's command line run in-process: argv with the program name, then
+// the standard input, output and error descriptors; the exit status.
+using CommandRunner = int (*)(const std::vector<std::string>& argv, int in_fd, int out_fd,
+                              int err_fd);
+
 // Writes the example's files into a fresh temporary directory and runs each of
-// its commands there through the command line, as the program would; fails
-// when a command ends in another exit status than the example expects.
+// its commands there through `runner` as `program`; fails when a command ends
+// in another exit status than the example expects.
+Result<ExampleRun> RunExample(const Example& example, std::string_view program,
+                              CommandRunner runner);
+// The same through sorrel's command line.
 Result<ExampleRun> RunExample(const Example& example);
 
 }  // namespace sorrel::internal::docs
