@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# completion_test.sh SHELL DOCS-DIR SORREL: runs the generated completion of
-# SHELL (bash, zsh or fish) in that shell, in a scratch directory holding
-# a.yaml, b.yml, c.json and sub/, and checks what it offers. The options it
-# must offer are read from the real program's --help, which lists exactly the
-# visible ones. A missing shell skips (status 77) with a message.
+# completion_test.sh SHELL DOCS-DIR PROGRAM: runs the generated completion of
+# SHELL (bash, zsh or fish) for PROGRAM (sorrel or sorrel-check, named by its
+# binary) in that shell, in a scratch directory holding a.yaml, b.yml, c.json
+# and sub/, and checks what it offers. The options it must offer are read
+# from the real program's --help, which lists exactly the visible ones. A
+# missing shell skips (status 77) with a message.
 set -euo pipefail
 
 shell=$1
 docs=$(realpath -- "$2")
 sorrel=$(realpath -- "$3")
+program=$(basename "$sorrel")
 
 if ! command -v "$shell" >/dev/null 2>&1; then
   echo "SKIP: $shell is not installed" >&2
@@ -45,25 +47,65 @@ expect() {
 
 lines() { printf '%s\n' "$@"; }
 
+# listing WORDS: types "PROGRAM WORDS" and a tab into an interactive zsh on a
+# pseudo-terminal, then a line that prints a marker, and prints what the
+# terminal showed in between: the listing, or the line as completed.
+listing() {
+  zsh -f -c '
+    zmodload zsh/zpty
+    zpty -b z "TERM=dumb zsh -f -i"
+    zpty -w z "PS1=\"%% \"; fpath=(${(q)1} \$fpath); autoload -U compinit; compinit -u -D -d ${(q)3}"
+    zpty -w z "zstyle \":completion:*\" list-prompt \"\"; unsetopt beep; print -r RE\"\"ADY"
+    zpty -r z out "*READY*"
+    zpty -n -w z "$4 $2"$'"'"'\t'"'"'
+    zpty -w z $'"'"'\x15'"'"'"print -r DO\"\"NE"
+    zpty -r z out "*DONE*"
+    print -r -- "$out"
+    zpty -d z' zsh "$docs" "$1" "$tmp/zcompdump" "$program" | tr -d '\r'
+}
+# has NAME TEXT WORD...: each word must occur in the text; with "!" before
+# it, must not.
+has() {
+  local name=$1 text=$2 word negate
+  shift 2
+  for word in "$@"; do
+    negate=
+    [[ $word == '!'* ]] && negate=1 word=${word#!}
+    if grep -qF -- "$word" <<<"$text"; then
+      [[ -z $negate ]] || fail "zsh: $name offers $word:"$'\n'"$text"
+    else
+      [[ -n $negate ]] || fail "zsh: $name does not offer $word:"$'\n'"$text"
+    fi
+  done
+}
+
+# reply WORD...: what the program's bash function offers with the cursor at
+# the end of the last word, as readline would call it.
+reply() {
+  bash --norc --noprofile -c '
+    source "$1"; fn=$2; shift 2
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(( $# - 1 ))
+    COMP_LINE="$*"
+    COMP_POINT=${#COMP_LINE}
+    $fn "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    (( ${#COMPREPLY[@]} == 0 )) || printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort' \
+    bash "$docs/$program.bash" "_${program//-/_}" "$@"
+}
+
+# offers LINE: what the program's fish completion offers for LINE; complete
+# -C prints "candidate<TAB>description", and the candidates are checked.
+offers() {
+  fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$docs/$program.fish" "$1" |
+    cut -f1 | LC_ALL=C sort
+}
+
 check_bash() {
   local script=$docs/sorrel.bash
   local registered
   registered=$(bash --norc --noprofile -c 'source "$1" && complete -p sorrel' bash "$script")
   expect "bash: complete -p sorrel" "complete -F _sorrel sorrel" "$registered"
 
-  # reply WORD...: what _sorrel offers with the cursor at the end of the last
-  # word, as readline would call it.
-  reply() {
-    bash --norc --noprofile -c '
-      source "$1"; shift
-      COMP_WORDS=("$@")
-      COMP_CWORD=$(( $# - 1 ))
-      COMP_LINE="$*"
-      COMP_POINT=${#COMP_LINE}
-      _sorrel sorrel "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-      (( ${#COMPREPLY[@]} == 0 )) || printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort' \
-      bash "$script" "$@"
-  }
   local files documents
   files=$(lines a.yaml b.yml c.json sub)
   documents=$(lines a.yaml b.yml sub)
@@ -101,12 +143,6 @@ check_bash() {
 }
 
 check_fish() {
-  local script=$docs/sorrel.fish
-  # complete -C prints "candidate<TAB>description"; the candidates are checked.
-  offers() {
-    fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$script" "$1" |
-      cut -f1 | LC_ALL=C sort
-  }
   expect "fish: sorrel --" "$long_options" "$(offers 'sorrel --')"
   expect "fish: no hidden option (sorrel --de)" "" "$(offers 'sorrel --de')"
   expect "fish: no deprecated option (sorrel --in)" "" "$(offers 'sorrel --in')"
@@ -136,37 +172,6 @@ check_zsh() {
     echo "note: zsh/zpty is missing; only syntax and binding were checked" >&2
     return
   fi
-  # listing WORDS: types "sorrel WORDS" and a tab into an interactive zsh on a
-  # pseudo-terminal, then a line that prints a marker, and prints what the
-  # terminal showed in between: the listing, or the line as completed.
-  listing() {
-    zsh -f -c '
-      zmodload zsh/zpty
-      zpty -b z "TERM=dumb zsh -f -i"
-      zpty -w z "PS1=\"%% \"; fpath=(${(q)1} \$fpath); autoload -U compinit; compinit -u -D -d ${(q)3}"
-      zpty -w z "zstyle \":completion:*\" list-prompt \"\"; unsetopt beep; print -r RE\"\"ADY"
-      zpty -r z out "*READY*"
-      zpty -n -w z "sorrel $2"$'"'"'\t'"'"'
-      zpty -w z $'"'"'\x15'"'"'"print -r DO\"\"NE"
-      zpty -r z out "*DONE*"
-      print -r -- "$out"
-      zpty -d z' zsh "$docs" "$1" "$dump" | tr -d '\r'
-  }
-  # has NAME TEXT WORD...: each word must occur in the text; with "!" before
-  # it, must not.
-  has() {
-    local name=$1 text=$2 word negate
-    shift 2
-    for word in "$@"; do
-      negate=
-      [[ $word == '!'* ]] && negate=1 word=${word#!}
-      if grep -qF -- "$word" <<<"$text"; then
-        [[ -z $negate ]] || fail "zsh: $name offers $word:"$'\n'"$text"
-      else
-        [[ -n $negate ]] || fail "zsh: $name does not offer $word:"$'\n'"$text"
-      fi
-    done
-  }
   local out
   out=$(listing '--')
   has "sorrel --" "$out" $long_options '!--debug' '!--input'
@@ -180,12 +185,59 @@ check_zsh() {
   has "sorrel -- (then -)" "$out" '!--strict' '!--help'
 }
 
-case $shell in
-  bash) check_bash ;;
-  fish) check_fish ;;
-  zsh) check_zsh ;;
+# sorrel-check: the words of --format, directories after -d, and files and
+# directories, any number, for the operands.
+check_bash_check() {
+  local files
+  files=$(lines a.yaml b.yml c.json sub)
+  expect "bash: sorrel-check --" "$long_options" "$(reply sorrel-check --)"
+  expect "bash: sorrel-check --format" "$(lines github gnu json)" "$(reply sorrel-check --format '')"
+  expect "bash: sorrel-check -f j" "json" "$(reply sorrel-check -f j)"
+  expect "bash: sorrel-check --format=g" "$(lines github gnu)" "$(reply sorrel-check --format = g)"
+  expect "bash: sorrel-check --format=g (one word)" "$(lines --format=github --format=gnu)" \
+    "$(reply sorrel-check --format=g)"
+  expect "bash: sorrel-check -d" "sub" "$(reply sorrel-check -d '')"
+  expect "bash: sorrel-check (a file)" "$files" "$(reply sorrel-check '')"
+  expect "bash: sorrel-check a.yaml (another file)" "$files" "$(reply sorrel-check a.yaml '')"
+  expect "bash: sorrel-check -- (then a file)" "$files" "$(reply sorrel-check -- '')"
+}
+
+check_fish_check() {
+  expect "fish: sorrel-check --" "$long_options" "$(offers 'sorrel-check --')"
+  expect "fish: sorrel-check --format" "$(lines github gnu json)" "$(offers 'sorrel-check --format ')"
+  expect "fish: sorrel-check -d" "sub/" "$(offers 'sorrel-check -d ')"
+  expect "fish: sorrel-check (a file)" "$(lines a.yaml b.yml c.json sub/)" "$(offers 'sorrel-check ')"
+  expect "fish: sorrel-check a.yaml (another file)" "$(lines a.yaml b.yml c.json sub/)" \
+    "$(offers 'sorrel-check a.yaml ')"
+}
+
+check_zsh_check() {
+  local script=$docs/_sorrel-check
+  if ! zsh -n "$script"; then
+    fail "zsh -n $script"
+    return
+  fi
+  local registered
+  registered=$(zsh -f -c 'fpath=("$1" $fpath); autoload -U compinit; compinit -u -D -d "$2"
+    print -r -- ${_comps[sorrel-check]}' zsh "$docs" "$tmp/zcompdump")
+  expect "zsh: compinit binds sorrel-check" "_sorrel-check" "$registered"
+  zsh -f -c 'zmodload zsh/zpty' 2>/dev/null || return 0
+  local out
+  out=$(listing '--format ')
+  has "sorrel-check --format" "$out" gnu json github '!a.yaml'
+  out=$(listing '')
+  has "sorrel-check (a file)" "$out" a.yaml b.yml c.json sub/
+}
+
+case $shell:$program in
+  bash:sorrel) check_bash ;;
+  fish:sorrel) check_fish ;;
+  zsh:sorrel) check_zsh ;;
+  bash:sorrel-check) check_bash_check ;;
+  fish:sorrel-check) check_fish_check ;;
+  zsh:sorrel-check) check_zsh_check ;;
   *)
-    echo "FAIL: unknown shell $shell" >&2
+    echo "FAIL: unknown shell $shell or program $program" >&2
     exit 1
     ;;
 esac
@@ -194,4 +246,4 @@ if ((failures > 0)); then
   echo "$failures $shell completion check(s) failed" >&2
   exit 1
 fi
-echo "ok: the $shell completion offers what it should"
+echo "ok: the $shell completion of $program offers what it should"

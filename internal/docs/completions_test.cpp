@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/docs/check_manual.hpp"
 #include "internal/docs/manual.hpp"
 
 namespace sorrel::internal::docs {
@@ -59,6 +60,36 @@ TEST(CompletionsTest, QuoteTheTextsOfTheTable) {
   EXPECT_NE(bash.find("        -y|--say) _sorrel_values dir \"$cur\"; return 0 ;;\n"),
             std::string::npos)
       << bash;
+}
+
+// sorrel-check's script: its own function names, the words of --format, and
+// files and directories for the operands, any number of them.
+TEST(CompletionsTest, NameTheirProgramAndItsOperand) {
+  ProgramDoc doc = CheckProgram({});
+  struct Case {
+    const char* shell;
+    std::string script;
+    std::vector<std::string> has;
+  };
+  const Case cases[] = {
+      {"bash",
+       BashCompletion(doc),
+       {"complete -F _sorrel_check sorrel-check\n",
+        "-f|--format) _sorrel_check_values 'words:gnu json github' \"$cur\"; return 0 ;;",
+        "    _sorrel_check_values file \"$cur\"\n}\n"}},
+      {"zsh",
+       ZshCompletion(doc),
+       {"#compdef sorrel-check\n", ":format:(gnu json github)'", "  '*:file:_files'\n"}},
+      {"fish",
+       FishCompletion(doc),
+       {"complete -c sorrel-check -s f -l format -x -a 'gnu json github' -d "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    for (const std::string& text : c.has) EXPECT_NE(c.script.find(text), std::string::npos) << text;
+    EXPECT_EQ(c.script.find("_sorrel "), std::string::npos);
+    EXPECT_EQ(c.script.find("documents"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // sorrel_docs OUTPUT-DIR: writes the manual pages and the shell completions of
-// this build's programs (sorrel.1, sorrel.bash, _sorrel, sorrel.fish) into
-// OUTPUT-DIR. The build runs it; the files depend on nothing but the sources
-// and SOURCE_DATE_EPOCH, so that two builds of one tree write the same bytes.
+// this build's programs (sorrel.1, sorrel.bash, _sorrel, sorrel.fish and the
+// same four of sorrel-check) into OUTPUT-DIR. The build runs it; the files
+// depend on nothing but the sources and SOURCE_DATE_EPOCH, so that two builds
+// of one tree write the same bytes.
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "config/registry.hpp"
+#include "internal/docs/check_manual.hpp"
 #include "internal/docs/completions.hpp"
 #include "internal/docs/manual.hpp"
 #include "internal/docs/program.hpp"
@@ -92,12 +94,15 @@ int main(int argc, char** argv) {
   }
   std::optional<std::vector<docs::ExampleRun>> examples =
       RunAll(docs::ManualExamples(), docs::RunExample);
-  if (!examples) return 1;
+  std::optional<std::vector<docs::ExampleRun>> check_examples =
+      RunAll(docs::CheckExamples(), docs::RunCheckExample);
+  if (!examples || !check_examples) return 1;
 
   std::string date = PageDate();
   docs::ManualInput in{
       .options = Options(), .dialects = std::move(*dialects), .examples = std::move(*examples)};
-  docs::ProgramDoc programs[] = {docs::SorrelProgram(in)};
+  docs::ProgramDoc programs[] = {docs::SorrelProgram(in),
+                                 docs::CheckProgram(std::move(*check_examples))};
   bool ok = true;
   for (const docs::ProgramDoc& doc : programs) {
     std::string name(doc.name);
