@@ -59,6 +59,10 @@ fi
 dpkg-deb -x "$deb" "$work/root"
 for f in usr/bin/sorrel usr/share/man/man1/sorrel.1.gz usr/share/bash-completion/completions/sorrel \
          usr/share/zsh/vendor-completions/_sorrel usr/share/fish/vendor_completions.d/sorrel.fish \
+         usr/bin/sorrel-check usr/share/man/man1/sorrel-check.1.gz \
+         usr/share/bash-completion/completions/sorrel-check \
+         usr/share/zsh/vendor-completions/_sorrel-check \
+         usr/share/fish/vendor_completions.d/sorrel-check.fish \
          usr/share/doc/sorrel/copyright usr/share/doc/sorrel/changelog.gz; do
   [[ -e "$work/root/$f" ]] || fail "the package lacks /$f"
 done
@@ -90,6 +94,11 @@ printf 'variant: skua\nversion: 1.5.0-experimental\nstorage:\n  files:\n    - pa
   | "$work/root/usr/bin/sorrel" >"$work/out.json" || fail "the unpacked program failed to translate"
 grep -q '"source":"data:,hi"' "$work/out.json" || fail "unexpected output: $(cat "$work/out.json")"
 zcat "$work/root/usr/share/man/man1/sorrel.1.gz" | grep -q '^\.TH SORREL 1' || fail "the manual page is not sorrel(1)"
+"$work/root/usr/bin/sorrel-check" --version | grep -qx "sorrel-check $version" || fail "the unpacked sorrel-check does not run"
+printf 'variant: skua\nversion: 1.5.0-experimental\n' | "$work/root/usr/bin/sorrel-check" - 2>"$work/summary" \
+  || fail "the unpacked sorrel-check failed: $(cat "$work/summary")"
+zcat "$work/root/usr/share/man/man1/sorrel-check.1.gz" | grep -q '^\.TH SORREL\\-CHECK 1' \
+  || fail "the manual page is not sorrel-check(1)"
 
 if command -v lintian >/dev/null; then
   lintian --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true

@@ -32,6 +32,11 @@ expected=(
   share/bash-completion/completions/sorrel
   share/zsh/site-functions/_sorrel
   share/fish/vendor_completions.d/sorrel.fish
+  bin/sorrel-check
+  share/man/man1/sorrel-check.1
+  share/bash-completion/completions/sorrel-check
+  share/zsh/site-functions/_sorrel-check
+  share/fish/vendor_completions.d/sorrel-check.fish
   include/sorrel/sorrel.hpp
   "$libdir/libsorrel.a"
   "$libdir/libsorrel.so"
@@ -42,7 +47,8 @@ for f in "${expected[@]}"; do
   [[ -e "$root/$f" ]] || fail "make install did not install $prefix/$f"
 done
 [[ -x "$root/bin/sorrel" ]] || fail "the installed program is not executable"
-for f in bin/sorrel "$libdir/libsorrel.a" "$libdir/libsorrel.so"; do
+[[ -x "$root/bin/sorrel-check" ]] || fail "the installed sorrel-check is not executable"
+for f in bin/sorrel bin/sorrel-check "$libdir/libsorrel.a" "$libdir/libsorrel.so"; do
   if objdump -h "$root/$f" | grep -q '\.debug_info'; then fail "$f was installed with its debug information"; fi
 done
 
@@ -52,14 +58,16 @@ version=$("$root/bin/sorrel" --version)
   || fail "the installed program failed on the example"
 "$build/sorrel" --files-dir "$src/examples" "$src/examples/skua-web-server.yaml" \
   | cmp -s - "$stage/out.json" || fail "the installed program writes other output than the build's"
+"$root/bin/sorrel-check" --files-dir "$src/examples" "$src/examples/skua-web-server.yaml" 2>"$stage/summary" \
+  || fail "the installed sorrel-check failed on the example: $(cat "$stage/summary")"
 
 # No installed file may point back into the build or source tree.
-if grep -rlF -e "$build" -e "$src" "$root" --exclude=sorrel --exclude='*.a' --exclude='*.so*' >"$stage/leaks"; then
+if grep -rlF -e "$build" -e "$src" "$root" --exclude=sorrel --exclude=sorrel-check --exclude='*.a' --exclude='*.so*' >"$stage/leaks"; then
   fail "installed files name the build or source tree: $(tr '\n' ' ' <"$stage/leaks")"
 fi
 
 DESTDIR="$stage" "$src/packaging/uninstall" "$build" "$prefix" >/dev/null
-left=$(cd "$stage" && find . \( -type f -o -type l \) ! -name other.1 ! -name out.json ! -name leaks)
+left=$(cd "$stage" && find . \( -type f -o -type l \) ! -name other.1 ! -name out.json ! -name summary ! -name leaks)
 [[ -z "$left" ]] || fail "make uninstall left: $left"
 [[ -f "$root/share/man/man1/other.1" ]] || fail "make uninstall removed another package's file"
 [[ -d "$root/bin" ]] || fail "make uninstall removed the shared bin directory"
