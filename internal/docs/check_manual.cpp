@@ -7,17 +7,6 @@
 namespace sorrel::internal::docs {
 namespace {
 
-Block Prose(std::string text) { return {.kind = Block::Kind::Prose, .text = std::move(text)}; }
-Block Paragraph(std::string text) {
-  return {.kind = Block::Kind::Paragraph, .text = std::move(text)};
-}
-Block Item(std::string tag, std::string text) {
-  return {.kind = Block::Kind::Item, .text = std::move(text), .tag = std::move(tag)};
-}
-Block Verbatim(std::string text) {
-  return {.kind = Block::Kind::Verbatim, .text = std::move(text)};
-}
-
 std::vector<Block> Description() {
   return {
       Prose("sorrel-check checks many configs in one run, for editors, pre-commit hooks and "

@@ -201,11 +201,6 @@ std::string ResourceVariants(const std::vector<Dialect>& dialects) {
   return text;
 }
 
-Block Prose(std::string text) { return {.kind = Block::Kind::Prose, .text = std::move(text)}; }
-Block Paragraph(std::string text) {
-  return {.kind = Block::Kind::Paragraph, .text = std::move(text)};
-}
-
 std::vector<Block> Description(const ManualInput& in) {
   std::vector<Block> blocks = {Prose(
       "Sorrel reads one Sorrel config, a YAML document, from input-file or, without one, from "
@@ -271,7 +266,7 @@ Section Versions(const ManualInput& in) {
     if (d.experimental) {
       text += " Experimental: a pre-release, whose keys and output may still change.";
     }
-    s.blocks.push_back({.kind = Block::Kind::Item, .text = std::move(text), .tag = d.version});
+    s.blocks.push_back(Item(d.version, std::move(text)));
   }
   s.blocks.push_back(Paragraph(
       "A key of a newer version is unknown to an older one: it draws the warning \"Unused "
@@ -310,8 +305,7 @@ Section Findings() {
           .blocks = {
               Prose("Sorrel reports what it finds on standard error, one finding per line, "
                     "before its result, in the form"),
-              {.kind = Block::Kind::Verbatim,
-               .text = "error at $.storage.files.0.path, line 5 col 13: path not absolute\n"},
+              Verbatim("error at $.storage.files.0.path, line 5 col 13: path not absolute\n"),
               Paragraph("with the kind of the finding (error, warning or info), the place in the "
                         "document as a path from its top ($, then keys and list indexes joined by "
                         "dots), the line and column of the YAML that caused it, and the message. A "
@@ -331,18 +325,14 @@ Section Findings() {
 Section ExitStatus() {
   return {.name = "EXIT STATUS",
           .blocks = {
-              {.kind = Block::Kind::Item,
-               .text = "The config was translated and written; or --help or --version.",
-               .tag = "0"},
-              {.kind = Block::Kind::Item,
-               .text = "The input could not be read (or holds more than 1 GiB), the translation "
-                       "failed (running out of memory included), or the output could not be "
-                       "written.",
-               .tag = "1"},
-              {.kind = Block::Kind::Item,
-               .text = "An option or the number of arguments is wrong; or Sorrel stopped on an "
-                       "internal defect, printing \"panic: \" and a message on standard error.",
-               .tag = "2"},
+              Item("0", "The config was translated and written; or --help or --version."),
+              Item("1",
+                   "The input could not be read (or holds more than 1 GiB), the translation "
+                   "failed (running out of memory included), or the output could not be "
+                   "written."),
+              Item("2",
+                   "An option or the number of arguments is wrong; or Sorrel stopped on an "
+                   "internal defect, printing \"panic: \" and a message on standard error."),
           }};
 }
 

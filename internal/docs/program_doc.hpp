@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "internal/option.hpp"
@@ -26,6 +27,19 @@ struct Block {
   std::string text = {};
   std::string tag = {};
 };
+
+inline Block Prose(std::string text) {
+  return {.kind = Block::Kind::Prose, .text = std::move(text)};
+}
+inline Block Paragraph(std::string text) {
+  return {.kind = Block::Kind::Paragraph, .text = std::move(text)};
+}
+inline Block Verbatim(std::string text) {
+  return {.kind = Block::Kind::Verbatim, .text = std::move(text)};
+}
+inline Block Item(std::string tag, std::string text) {
+  return {.kind = Block::Kind::Item, .text = std::move(text), .tag = std::move(tag)};
+}
 
 struct Section {
   std::string name = {};  // "EXIT STATUS"
