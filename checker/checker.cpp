@@ -44,8 +44,9 @@ struct Settings {
   int in_fd = -1;
 };
 
-// A Plinth config is a JSON object; a Sorrel config never starts with "{"
-// in practice, since its header keys come first.
+// A Plinth config is a JSON object. A Sorrel config could be written as one
+// YAML flow mapping, but its header keys come as a block in practice, so the
+// first byte is the rule the manual states.
 bool IsPlinth(std::string_view data) {
   size_t first = data.find_first_not_of(" \t\r\n");
   return first != std::string_view::npos && data[first] == '{';
