@@ -108,16 +108,16 @@ TEST_F(CheckerTest, FilesInEachFormat) {
     std::string_view gnu, json, github;
     std::string_view summary;
   };
-  // The strict and syntax rows show the library's error at no place: the
-  // document could not be read and no located problem came with it.
   const Case cases[] = {
       {{"clean.yaml"}, 0, "", "", "", "1 file, 0 errors, 0 warnings\n"},
       {{"typo.yaml"},
        0,
-       "typo.yaml:6:7: warning: Unused key moed [$.storage.files.0.moed]\n",
-       R"j({"file":"typo.yaml","line":6,"column":7,"severity":"warning","message":"Unused key moed","path":"$.storage.files.0.moed"})j"
+       "typo.yaml:6:7: warning: Unused key moed [$.storage.files.0.moed]\n"
+       "typo.yaml:6:7: note: did you mean \"mode\"?\n",
+       R"j({"file":"typo.yaml","line":6,"column":7,"severity":"warning","message":"Unused key moed","path":"$.storage.files.0.moed","note":"did you mean \"mode\"?"})j"
        "\n",
-       "::warning file=typo.yaml,line=6,col=7::Unused key moed [$.storage.files.0.moed]\n",
+       "::warning file=typo.yaml,line=6,col=7::Unused key moed [$.storage.files.0.moed] (did you "
+       "mean \"mode\"?)\n",
        "1 file, 0 errors, 1 warning\n"},
       {{"relative.yaml"},
        1,
@@ -128,19 +128,21 @@ TEST_F(CheckerTest, FilesInEachFormat) {
        "1 file, 1 error, 0 warnings\n"},
       {{"--strict", "typo.yaml"},
        1,
-       "typo.yaml: error: line 6 col 7: key \"moed\" is not a field of File\n",
-       R"j({"file":"typo.yaml","line":0,"column":0,"severity":"error","message":"line 6 col 7: key \"moed\" is not a field of File","path":""})j"
+       "typo.yaml:6:7: error: unknown key \"moed\" at $.storage.files.0; did you mean \"mode\"? "
+       "[$.storage.files.0.moed]\n",
+       R"j({"file":"typo.yaml","line":6,"column":7,"severity":"error","message":"unknown key \"moed\" at $.storage.files.0; did you mean \"mode\"?","path":"$.storage.files.0.moed"})j"
        "\n",
-       "::error file=typo.yaml::line 6 col 7: key \"moed\" is not a field of File\n",
+       "::error file=typo.yaml,line=6,col=7::unknown key \"moed\" at $.storage.files.0; did you "
+       "mean \"mode\"? [$.storage.files.0.moed]\n",
        "1 file, 1 error, 0 warnings\n"},
       {{"syntax.yaml"},
        1,
-       "syntax.yaml: error: Error unmarshaling yaml: line 4 col 1: did not find expected node "
-       "content (while parsing a flow node at line 4 col 1)\n",
-       R"j({"file":"syntax.yaml","line":0,"column":0,"severity":"error","message":"Error unmarshaling yaml: line 4 col 1: did not find expected node content (while parsing a flow node at line 4 col 1)","path":""})j"
+       "syntax.yaml:4:1: error: did not find expected node content (the \"[\" at line 3 col 10 "
+       "is never closed) [$.storage]\n",
+       R"j({"file":"syntax.yaml","line":4,"column":1,"severity":"error","message":"did not find expected node content (the \"[\" at line 3 col 10 is never closed)","path":"$.storage"})j"
        "\n",
-       "::error file=syntax.yaml::Error unmarshaling yaml: line 4 col 1: did not find expected "
-       "node content (while parsing a flow node at line 4 col 1)\n",
+       "::error file=syntax.yaml,line=4,col=1::did not find expected node content (the \"[\" at "
+       "line 3 col 10 is never closed) [$.storage]\n",
        "1 file, 1 error, 0 warnings\n"},
   };
   for (const Case& c : cases) {
@@ -158,38 +160,32 @@ TEST_F(CheckerTest, FilesInEachFormat) {
   }
 }
 
-// Waits for the Plinth config check: a Plinth config is told by its "{" and
-// its unknown keys are warnings at their JSON place.
-TEST_F(CheckerTest, DISABLED_PlinthJsonUnknownKey) {
+// A Plinth config is told by its first byte other than blanks, "{"; its
+// unknown keys are warnings at their JSON place, errors with --strict, and
+// its checks' findings stand at the JSON's lines too.
+TEST_F(CheckerTest, PlinthJsonConfigs) {
   Write("plinth.json",
-        "{\n"
+        " \n\t{\n"
         "  \"plinth\": {\n"
         "    \"version\": \"3.4.0-experimental\"\n"
         "  },\n"
         "  \"storage\": {\n"
-        "    \"fyles\": []\n"
+        "    \"fyles\": [],\n"
+        "    \"files\": [{\"path\": \"etc/motd\"}]\n"
         "  }\n"
         "}\n");
   Ran r = Check({"plinth.json"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-            "plinth.json:6:5: warning: Unused key fyles [$.storage.fyles]\n");
-  EXPECT_EQ(r.err, "1 file, 0 errors, 1 warning\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "plinth.json:7:5: warning: Unused key fyles [$.storage.fyles]\n"
+            "plinth.json:7:5: note: did you mean \"files\"?\n"
+            "plinth.json:8:24: error: path not absolute [$.storage.files.0.path]\n");
+  EXPECT_EQ(r.err, "1 file, 1 error, 1 warning\n");
   r = Check({"--strict", "plinth.json"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("plinth.json:6:5: error: "), std::string::npos) << r.out;
-}
-
-// Until then a Plinth config is at least told apart and sent to the Plinth
-// check, which answers with one error at no place.
-TEST_F(CheckerTest, PlinthConfigsGoToThePlinthCheck) {
-  Write("p.json", " \n\t{\"plinth\": {\"version\": \"3.4.0-experimental\"}}\n");
-  Translation t = CheckPlinth("{\"plinth\": {\"version\": \"3.4.0-experimental\"}}");
-  std::string want;
-  for (const Finding& f : Reported(t)) AppendFinding(want, Format::kGnu, "p.json", f);
-  Ran r = Check({"p.json"});
-  EXPECT_EQ(r.out, want);
-  EXPECT_EQ(r.status, t.ok() ? 0 : 1);
+  EXPECT_EQ(r.out,
+            "plinth.json:7:5: error: unknown key \"fyles\" at $.storage; did you mean \"files\"? "
+            "[$.storage.fyles]\n");
 }
 
 // Findings that exercise every part of each format: no place, a line
@@ -327,7 +323,9 @@ TEST_F(CheckerTest, StrictFailsOnAnyWarning) {
 TEST_F(CheckerTest, StandardInput) {
   Ran r = Check({"-"}, kTypo);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "<stdin>:6:7: warning: Unused key moed [$.storage.files.0.moed]\n");
+  EXPECT_EQ(r.out,
+            "<stdin>:6:7: warning: Unused key moed [$.storage.files.0.moed]\n"
+            "<stdin>:6:7: note: did you mean \"mode\"?\n");
   EXPECT_EQ(r.err, "1 file, 0 errors, 1 warning\n");
 }
 
@@ -339,7 +337,9 @@ TEST_F(CheckerTest, UnreadableFilesAreCountedAndSkipped) {
   fs::create_symlink("nowhere", "walk/dangling.yaml");
   Ran r = Check({"missing.yaml", "typo.yaml", "walk"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "typo.yaml:6:7: warning: Unused key moed [$.storage.files.0.moed]\n");
+  EXPECT_EQ(r.out,
+            "typo.yaml:6:7: warning: Unused key moed [$.storage.files.0.moed]\n"
+            "typo.yaml:6:7: note: did you mean \"mode\"?\n");
   EXPECT_EQ(r.err,
             "sorrel-check: cannot read missing.yaml: No such file or directory\n"
             "sorrel-check: cannot read walk/dangling.yaml: No such file or directory\n"
@@ -398,8 +398,10 @@ TEST_F(CheckerTest, DirectoriesAndOrderWithEightJobs) {
     for (int i = d; i < 40; i += 3) {
       char name[32];
       std::snprintf(name, sizeof name, "tree/d%d/f%02d.%s", d, i, i % 2 ? "yml" : "yaml");
-      if (i % 4 == 1)
+      if (i % 4 == 1) {
         want += std::string(name) + ":6:7: warning: Unused key moed [$.storage.files.0.moed]\n";
+        want += std::string(name) + ":6:7: note: did you mean \"mode\"?\n";
+      }
       if (i % 4 == 3)
         want += std::string(name) + ":5:13: error: path not absolute [$.storage.files.0.path]\n";
     }

@@ -33,23 +33,26 @@ expect_run() {
 
 expect_run "the whole directory" 1 \
   "repo/configs/web/bad.yaml:5:13: error: path not absolute [\$.storage.files.0.path]
-repo/configs/web/typo.yml:6:7: warning: Unused key moed [\$.storage.files.0.moed]" \
+repo/configs/web/typo.yml:6:7: warning: Unused key moed [\$.storage.files.0.moed]
+repo/configs/web/typo.yml:6:7: note: did you mean \"mode\"?" \
   "3 files, 1 error, 1 warning" \
   "$check" repo
 
 # The files a hook is handed, as named, checked at once.
 expect_run "the staged files, as CI annotations" 1 \
-  "::warning file=repo/configs/web/typo.yml,line=6,col=7::Unused key moed [\$.storage.files.0.moed]
+  "::warning file=repo/configs/web/typo.yml,line=6,col=7::Unused key moed [\$.storage.files.0.moed] (did you mean \"mode\"?)
 ::error file=repo/configs/web/bad.yaml,line=5,col=13::path not absolute [\$.storage.files.0.path]" \
   "3 files, 1 error, 1 warning" \
   "$check" --jobs 4 --format github repo/configs/web/typo.yml repo/configs/web/bad.yaml repo/configs/base.yaml
 
 expect_run "a clean commit" 0 "" "1 file, 0 errors, 0 warnings" "$check" repo/configs/base.yaml
 expect_run "a warning passes" 0 \
-  "repo/configs/web/typo.yml:6:7: warning: Unused key moed [\$.storage.files.0.moed]" \
+  "repo/configs/web/typo.yml:6:7: warning: Unused key moed [\$.storage.files.0.moed]
+repo/configs/web/typo.yml:6:7: note: did you mean \"mode\"?" \
   "1 file, 0 errors, 1 warning" "$check" repo/configs/web/typo.yml
-# (Where the error stands depends on how much the library locates it.)
-expect_run "--strict stops it" 1 "*" "1 file, 1 error, 0 warnings" "$check" --strict repo/configs/web/typo.yml
+expect_run "--strict stops it" 1 \
+  "repo/configs/web/typo.yml:6:7: error: unknown key \"moed\" at \$.storage.files.0; did you mean \"mode\"? [\$.storage.files.0.moed]" \
+  "1 file, 1 error, 0 warnings" "$check" --strict repo/configs/web/typo.yml
 expect_run "a deleted file" 2 "" \
   "sorrel-check: cannot read repo/gone.yaml: No such file or directory
 1 file, 1 error, 0 warnings" "$check" repo/gone.yaml
