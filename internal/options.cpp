@@ -16,8 +16,9 @@ constexpr Option kOptions[] = {
         [](CommandLine& c) { return &c.options.DebugPrintTranslations; }),
     Option::Bool({.name = "strict", .shorthand = "s", .usage = "fail on any warning",
       .manual = "Refuse keys the document's version does not know: the translation fails "
-                "(exit status 1) at the first unknown key, where it would otherwise warn "
-                "\"Unused key\" and go on. Other warnings do not make it fail."},
+                "(exit status 1), naming each unknown key with its place and what it may have "
+                "been, where it would otherwise warn \"Unused key\" and go on. Other warnings "
+                "do not make it fail."},
         [](CommandLine& c) { return &c.options.Strict; }),
     Option::Bool({.name = "pretty", .shorthand = "p", .usage = "output formatted json",
       .manual = "Indent the JSON output by two spaces, one field per line. Without it the "

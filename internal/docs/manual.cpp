@@ -319,6 +319,13 @@ Section Findings() {
                         "invalid\" for errors found in the config it would write. A file that "
                         "cannot be read or written is reported in one line such as \"failed to "
                         "open web.yaml: open web.yaml: No such file or directory\"."),
+              Paragraph("A document that cannot be read at all (not YAML, a value of the wrong "
+                        "kind, an unknown key with --strict) gets no finding lines: the error line "
+                        "names every problem instead, each on its own line with its line, column "
+                        "and path, such as \"line 6 col 7: unknown key \"moed\" at "
+                        "$.storage.files.0; did you mean \"mode\"?\". sorrel-check(1) checks many "
+                        "documents at once and prints every finding and problem in the forms "
+                        "editors and CI read."),
           }};
 }
 
