@@ -4,15 +4,16 @@
 # is the program's usage text; and `make run` builds only the program before
 # translating the example.
 #
-#   readme_test.sh <sorrel binary> <source dir>
+#   readme_test.sh <sorrel binary> <source dir> <sorrel-check binary>
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 <sorrel binary> <source dir>" >&2
+if [[ $# -ne 3 ]]; then
+  echo "usage: $0 <sorrel binary> <source dir> <sorrel-check binary>" >&2
   exit 2
 fi
 bin=$(realpath "$1")
 src=$(realpath "$2")
+check=$(realpath "$3")
 readme="$src/README.md"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -71,6 +72,23 @@ run 0 typo.yaml
 grep -qxF "$warning" err || fail "typo.yaml does not warn '$warning' but: $(cat err)"
 run 1 --strict typo.yaml
 
+# When something is wrong: the located problems, the strict error, and
+# sorrel-check over the example and three variations of it.
+mkdir configs
+cp web.yaml configs/web.yaml
+cp typo.yaml configs/typo.yaml
+sed -e 's|mode: 0644|mode: rw|' -e 's|with_mount_unit: true|with_mount_unit: maybe|' web.yaml >configs/kinds.yaml
+sed 's|path: /etc/motd|path: etc/motd|' web.yaml >configs/relative.yaml
+run 1 configs/kinds.yaml
+same err "$(block_after '`with_mount_unit: maybe` in the example')" "the problems of kinds.yaml"
+run 1 --strict typo.yaml
+same err "$(block_after '`moed: 0644` in the example')" "the strict error of typo.yaml"
+got=0
+(cd configs/.. && "$check" configs) >out 2>err || got=$?
+[[ "$got" == 1 ]] || fail "sorrel-check configs: exit status $got, README.md says 1"
+cat out err >both
+same both "$(block_after 'in `configs/`, `sorrel-check configs` prints')" "the output of sorrel-check configs"
+
 examples=$(block_after '`examples/albatross-worker.yaml`:')
 same "$src/examples/albatross-worker.yaml" "$examples" "the quoted examples/albatross-worker.yaml"
 run 0 "$src/examples/albatross-worker.yaml"
@@ -90,4 +108,4 @@ grep -qE '^build-dir/sorrel .*examples/skua-web-server\.yaml$' make-run \
   || fail "make run does not translate examples/skua-web-server.yaml: $(cat make-run)"
 
 [[ "$failures" == 0 ]] || exit 1
-echo "README.md: examples, option listing and make run checked"
+echo "README.md: examples, option listing, sorrel-check and make run checked"
