@@ -53,8 +53,12 @@ struct Registry {
     return nullptr;
   }
 
-  // Worked out again on each registration, which happens a few times at
-  // start-up: the look-ups of a run then take the spans as they are.
+  // Set once the registration routine has run: later registrations (only
+  // tests make them) link at once, the routine's own are linked together.
+  bool filled = false;
+
+  // Worked out once the registry is filled, and again on a later
+  // registration: the look-ups of a run then take the spans as they are.
   void LinkNewer() {
     newer_all.clear();
     newer_all.reserve(entries.size());
@@ -88,6 +92,9 @@ Registry& TheRegistry() {
 Registry& Filled() {
   static bool filled = [] {
     RegisterAll();
+    Registry& r = TheRegistry();
+    r.LinkNewer();
+    r.filled = true;
     return true;
   }();
   (void)filled;
@@ -105,7 +112,7 @@ void RegisterTranslator(const std::string& variant, const std::string& version,
   std::string key = variant + "+" + version;
   if (r.Find(key)) Panic("tried to reregister existing translator");
   r.entries.push_back({std::move(key), variant.size(), std::move(translator), root, {}});
-  r.LinkNewer();
+  if (r.filled) r.LinkNewer();
 }
 
 namespace {

@@ -364,8 +364,9 @@ class Decoder {
       case TypeKind::String:
         // A scalar tagged as a number or a boolean (every one of a JSON
         // document's) is not a text.
-        if (n.kind() != NodeKind::Scalar || n.tag() == kIntTag || n.tag() == kFloatTag ||
-            n.tag() == kBoolTag) {
+        if (n.kind() != NodeKind::Scalar) return Mismatch(n, t);
+        if (std::string_view tag = n.tag();
+            !tag.empty() && (tag == kIntTag || tag == kFloatTag || tag == kBoolTag)) {
           return Mismatch(n, t);
         }
         t.str(v.ptr)->assign(n.text());

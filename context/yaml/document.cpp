@@ -453,11 +453,16 @@ class Loader {
     }
   }
 
+  // Checked for every node, so the error is built out of line and the check
+  // stays a compare.
   Status CheckSize(const yaml_event_t& ev) const {
-    if (doc_.nodes_.size() >= std::numeric_limits<uint32_t>::max() - 1) {
-      return LocatedAt(ev.start_mark, PathHere(Here::kNext), "document has too many nodes");
+    if (doc_.nodes_.size() >= std::numeric_limits<uint32_t>::max() - 1) [[unlikely]] {
+      return TooManyNodes(ev);
     }
     return std::nullopt;
+  }
+  [[gnu::noinline, gnu::cold]] Error TooManyNodes(const yaml_event_t& ev) const {
+    return LocatedAt(ev.start_mark, PathHere(Here::kNext), "document has too many nodes");
   }
 
   uint32_t NewNode(const yaml_mark_t& m, NodeKind kind) {
