@@ -26,7 +26,6 @@ namespace {
 constexpr std::string_view kStrTag = "tag:yaml.org,2002:str";
 constexpr std::string_view kIntTag = "tag:yaml.org,2002:int";
 constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
-constexpr std::string_view kUnknownKey = "unknown key ";
 constexpr std::string_view kFloatTag = "tag:yaml.org,2002:float";
 constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
 constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
@@ -124,20 +123,23 @@ class Decoder {
   // there were none.
   Status Failure() {
     if (problems_.empty()) return std::nullopt;
-    std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
-      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    std::stable_sort(problems_.begin(), problems_.end(), [](const Refused& a, const Refused& b) {
+      return a.problem.line != b.problem.line ? a.problem.line < b.problem.line
+                                              : a.problem.column < b.problem.column;
     });
     std::string text;
-    for (const Problem& p : problems_) {
+    Error e("");
+    e.problems.reserve(problems_.size());
+    for (Refused& r : problems_) {
+      const Problem& p = r.problem;
       if (!text.empty()) text.push_back('\n');
       text += "line " + std::to_string(p.line) + " col " + std::to_string(p.column) + ": ";
-      // An unknown key's message names the record it is written in; the
-      // key's own path in front would say the same place twice.
-      if (!p.message.starts_with(kUnknownKey)) text += p.path + ": ";
+      if (!r.names_place) text += p.path + ": ";
       text += p.message;
+      e.problems.push_back(std::move(r.problem));
     }
-    Error e(std::move(text));
-    e.problems = std::move(problems_);
+    problems_.clear();
+    e.text = std::move(text);
     return e;
   }
 
@@ -221,17 +223,20 @@ class Decoder {
 
   // Records a problem at a node, once per place: a value an alias brings
   // again and again is one mistake, reported where it was first met.
+  // `names_place`: the message says where it is itself, so the error's line
+  // leaves the path out.
   void Refuse(DocNodeRef at, std::string message,
-              std::optional<std::string_view> key = std::nullopt) {
+              std::optional<std::string_view> key = std::nullopt, bool names_place = false) {
     const uint64_t place = static_cast<uint64_t>(at.line()) << 32 | static_cast<uint64_t>(at.column());
     if (!placed_.insert(place).second) return;
-    problems_.push_back(Problem{at.line(), at.column(), PathText(key), std::move(message)});
+    problems_.push_back(
+        {Problem{at.line(), at.column(), PathText(key), std::move(message)}, names_place});
   }
 
   // A budget crossed: recorded whatever was reported at its place, and the
   // decoding stops.
   bool Stop(DocNodeRef at, std::string message) {
-    problems_.push_back(Problem{at.line(), at.column(), PathText(), std::move(message)});
+    problems_.push_back({Problem{at.line(), at.column(), PathText(), std::move(message)}});
     return false;
   }
 
@@ -529,10 +534,12 @@ class Decoder {
   void UnknownKey(const record::RecordDesc& desc, DocNodeRef map, size_t i) {
     std::string_view key = map.key(i).text();
     if (options_.strict) {
-      std::string message = std::string(kUnknownKey) + Quote(key) + " at " + PathText();
+      // The message names the record the key is written in; the key's own
+      // path in front would say the same place twice.
+      std::string message = "unknown key " + Quote(key) + " at " + PathText();
       std::string hint = SuggestKey(desc, options_.tag, key, FieldKeys(), options_.newer);
       if (!hint.empty()) message += "; " + hint;
-      Refuse(map.key_as_written(i), std::move(message), key);
+      Refuse(map.key_as_written(i), std::move(message), key, /*names_place=*/true);
     } else if (Warnable()) {
       context::Entry& e = Warn(static_cast<uint32_t>(i), key);
       e.Message = "Unused key " + std::string(key);
@@ -687,7 +694,11 @@ class Decoder {
   bool check_keys_;
   bool collect_;  // whether the warnings are collected
   std::vector<Step> trail_;
-  std::vector<Problem> problems_;
+  struct Refused {
+    Problem problem;
+    bool names_place = false;
+  };
+  std::vector<Refused> problems_;
   std::unordered_set<uint64_t> placed_;  // the places of the problems, line and column
   std::vector<Found> found_;
   std::vector<uint32_t> orders_;

@@ -187,6 +187,12 @@ size_t Document::MemoryBytes() const {
          tags;
 }
 
+void Document::Trim() {
+  nodes_.shrink_to_fit();
+  links_.shrink_to_fit();
+  pool_.shrink_to_fit();
+}
+
 bool Document::Link(uint32_t node, std::vector<uint32_t>& pending, size_t first) {
   Node& n = nodes_[node];
   size_t count = pending.size() - first;
@@ -232,10 +238,7 @@ class Loader {
     Status err = Events(parser);
     yaml_parser_delete(&parser);
     if (err) return *err;
-    // The tables live as long as the translation: give back the slack.
-    doc_.nodes_.shrink_to_fit();
-    doc_.links_.shrink_to_fit();
-    doc_.pool_.shrink_to_fit();
+    doc_.Trim();
     return std::move(doc_);
   }
 

@@ -242,6 +242,9 @@ class Document {
   // after its key) and leave `pending`. Both loaders close collections so.
   // False, with nothing changed, when the links would not fit.
   bool Link(uint32_t node, std::vector<uint32_t>& pending, size_t first);
+  // The tables live as long as the translation: each loader gives back
+  // their slack once it is done.
+  void Trim();
   // The tag of a tagged scalar of a JSON document, told by its text:
   // tags of JSON scalars are not stored.
   static std::string_view JSONTag(std::string_view text);

@@ -73,9 +73,7 @@ class JSONLoader {
       return Fail("the document is not UTF-8, which JSON is written in");
     }
     if (Status err = Parse()) return *err;
-    doc_.nodes_.shrink_to_fit();
-    doc_.links_.shrink_to_fit();
-    doc_.pool_.shrink_to_fit();
+    doc_.Trim();
     return std::move(doc_);
   }
 

@@ -1,7 +1,6 @@
 #include "plinth/config/check/check.hpp"
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,19 +55,6 @@ std::string Accepted() {
 Error ProblemAt(DocNodeRef at, std::string path, std::string what) {
   Error e("line " + std::to_string(at.line()) + " col " + std::to_string(at.column()) + ": " + what);
   e.problems.push_back(Problem{at.line(), at.column(), std::move(path), std::move(what)});
-  return e;
-}
-
-// A decoding error, "line L col C: what", with its problem, unless the
-// decoder placed it already.
-Error Placed(Error e) {
-  if (!e.problems.empty()) return e;
-  unsigned long line = 0, column = 0;
-  int used = 0;
-  if (std::sscanf(e.text.c_str(), "line %lu col %lu: %n", &line, &column, &used) == 2 && used > 0) {
-    e.problems.push_back(Problem{static_cast<int64_t>(line), static_cast<int64_t>(column), "",
-                                 e.text.substr(static_cast<size_t>(used))});
-  }
   return e;
 }
 
@@ -134,7 +120,7 @@ Result<context::Report> Check(std::string_view json, const Options& options) {
       {.strict = options.strict,
        .tag = "json",
        .newer = std::span<const decode::OtherVersion>(newer).subspan(*picked + 1)});
-  if (!read) return Placed(read.error());
+  if (!read) return read.error();
 
   context::Report report = std::move(read->unused);
   context::Report found;

@@ -1,5 +1,5 @@
 // Checking a Plinth config (JSON) written by hand or by another tool before
-// a machine boots with it, as Sorrel checks the configs it writes: the spec
+// a machine boots with it, as Sorrel checks the configs it writes: the Plinth
 // version named by `plinth.version` picks the records and rules; keys that
 // version does not know are "Unused key K" warnings (with `strict`, the
 // config cannot be read); then the duplicate check and every record's own
