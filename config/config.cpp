@@ -33,6 +33,7 @@ struct Registry {
     size_t plus = 0;  // where the variant ends in `key`
     common::VariantTranslator translator;
     const record::TypeDesc* root = nullptr;
+    const record::Rules& (*rules)() = nullptr;
     // The same variant's later entries that know their root, in `newer_all`.
     std::span<const decode::OtherVersion> newer;
 
@@ -107,11 +108,12 @@ common::BytesResult Failure(std::string text) { return Failure(Error(std::move(t
 }  // namespace
 
 void RegisterTranslator(const std::string& variant, const std::string& version,
-                        common::VariantTranslator translator, const record::TypeDesc* root) {
+                        common::VariantTranslator translator, const record::TypeDesc* root,
+                        const record::Rules& (*rules)()) {
   Registry& r = TheRegistry();
   std::string key = variant + "+" + version;
   if (r.Find(key)) Panic("tried to reregister existing translator");
-  r.entries.push_back({std::move(key), variant.size(), std::move(translator), root, {}});
+  r.entries.push_back({std::move(key), variant.size(), std::move(translator), root, rules, {}});
   if (r.filled) r.LinkNewer();
 }
 
@@ -141,6 +143,14 @@ std::vector<std::string> RegisteredKeys() {
   std::vector<std::string> keys;
   for (const Registry::Entry& e : Filled().entries) keys.push_back(e.key);
   return keys;
+}
+
+std::vector<RegisteredVersion> RegisteredVersions() {
+  std::vector<RegisteredVersion> versions;
+  for (const Registry::Entry& e : Filled().entries) {
+    if (e.root) versions.push_back({e.variant(), e.version(), e.root, e.rules});
+  }
+  return versions;
 }
 
 std::span<const decode::OtherVersion> NewerVersions(std::string_view variant,

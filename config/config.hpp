@@ -22,10 +22,12 @@ common::BytesResult TranslateBytes(std::string_view input, const common::Transla
 // normal form). Registering a key twice is a defect: it panics. `root` is
 // the version's root record, through which the dispatch tells an older
 // version's translator which keys the newer versions read; versions of one
-// variant are registered oldest first.
+// variant are registered oldest first. `rules` gives the checks of its
+// output's spec version.
 void RegisterTranslator(const std::string& variant, const std::string& version,
                         common::VariantTranslator translator,
-                        const record::TypeDesc* root = nullptr);
+                        const record::TypeDesc* root = nullptr,
+                        const record::Rules& (*rules)() = nullptr);
 
 // The translator for a parsed version, or
 // "No translator exists for variant %s with version %s".

@@ -1,5 +1,9 @@
 #include "record/record.hpp"
 
+#include <cstddef>
+#include <unordered_set>
+#include <vector>
+
 #include "support/panic.hpp"
 
 namespace sorrel::record {
@@ -110,5 +114,29 @@ bool EmptyImpl(ConstValueRef v) {
 
 bool IsEmpty(ConstValueRef value) { return EmptyImpl<true>(value); }
 bool IsZeroForOmission(ConstValueRef value) { return EmptyImpl<false>(value); }
+
+std::vector<const TypeDesc*> ReachedRecords(const TypeDesc& root, bool embedded) {
+  std::vector<const TypeDesc*> order{&root};
+  std::unordered_set<const TypeDesc*> seen{&root};
+  for (size_t i = 0; i < order.size(); ++i) {
+    const RecordDesc& d = order[i]->Record();
+    std::vector<const TypeDesc*> reached;
+    auto reach = [&](const FieldDesc& f) {
+      const TypeDesc* value = &f.Type();
+      while (value->kind == TypeKind::Optional || value->kind == TypeKind::List) {
+        value = &value->Elem();
+      }
+      if (value->kind == TypeKind::Record && seen.insert(value).second) reached.push_back(value);
+    };
+    if (embedded) {
+      for (const FieldDesc& f : d.fields) reach(f);
+    } else {
+      for (const FlatField& f : d.Flat()) reach(*f.field);
+    }
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(i) + 1, reached.begin(),
+                 reached.end());
+  }
+  return order;
+}
 
 }  // namespace sorrel::record

@@ -137,6 +137,18 @@ using KeyFn = std::string (*)(const void* value);
 using NameSetFn = const NameSet& (*)(const void* value);
 using NameMapFn = const NameMap& (*)(const void* value);
 
+// What the checks accept of a field, where that is narrower than its kind:
+// a fixed set of texts, a form of text, or a range of integers. Editors are
+// told so, and the key reference prints it. Given the rules of the version
+// a document is translated for (the formats a spec version knows, say), or
+// null where the set is the same for every version.
+struct Accepted {
+  std::vector<std::string_view> values;  // every text accepted, in the order to show them
+  std::string_view pattern;              // a regular expression the whole text matches
+  std::optional<int64_t> minimum, maximum;
+};
+using AcceptedFn = Accepted (*)(const Rules* rules);
+
 enum FieldFlags : uint8_t {
   kEmbedded = 1,   // the field is an embedded record: its fields belong to this level
   kOmitEmpty = 2,  // the JSON writer leaves the field out when it is empty
@@ -168,6 +180,12 @@ struct FieldDesc {
   // The embedded record's description, for kEmbedded fields: read while
   // the embedding record's description is computed by the compiler.
   const RecordDesc* embeds = nullptr;
+  // What the key means, for readers of the key reference and editors: one
+  // line, with its unit and what its absence means. A field of an older
+  // version that says nothing is read as the newer version's field at the
+  // same place (see schema/model).
+  std::string_view doc;
+  AcceptedFn accepted = nullptr;  // null: the kind says all
 
   constexpr bool embedded() const { return flags & kEmbedded; }
   constexpr bool omit_empty() const { return flags & kOmitEmpty; }
@@ -608,10 +626,11 @@ ConstValueRef Ref(const T& value) {
 // Building descriptions (used through the SORREL_* macros below).
 
 // A field of the record itself. `json` may carry options after a comma
-// ("omitempty"); `flags` adds kAutoSkip and the like.
-template <typename Self, auto Member>
+// ("omitempty"); each of `extra` is a flag (kAutoSkip and the like), the
+// field's description (a text), or what its checks accept (an AcceptedFn).
+template <typename Self, auto Member, typename... Extra>
 constexpr FieldDesc Field(std::string_view name, std::string_view yaml, std::string_view json,
-                          uint8_t flags = 0) {
+                          Extra... extra) {
   using Traits = internal::MemberTraits<decltype(Member)>;
   using C = typename Traits::Class;
   using V = typename Traits::Value;
@@ -619,13 +638,30 @@ constexpr FieldDesc Field(std::string_view name, std::string_view yaml, std::str
   // an embedded record sits elsewhere and is described with that record.
   static_assert(std::is_same_v<C, Self>,
                 "a field is described by the record that declares it; embed that record instead");
-  return FieldDesc{name,
-                   yaml,
-                   internal::KeyBeforeComma(json),
-                   static_cast<uint8_t>(flags | internal::FlagsOfJSONSpec(json)),
-                   &TypeOf<V>,
-                   [](void* r) -> void* { return &(static_cast<C*>(r)->*Member); },
-                   nullptr};
+  FieldDesc d{name,
+              yaml,
+              internal::KeyBeforeComma(json),
+              internal::FlagsOfJSONSpec(json),
+              &TypeOf<V>,
+              [](void* r) -> void* { return &(static_cast<C*>(r)->*Member); },
+              nullptr,
+              {},
+              nullptr};
+  [[maybe_unused]] auto add = [&d](auto e) {
+    using E = decltype(e);
+    if constexpr (std::is_convertible_v<E, AcceptedFn> && !std::is_integral_v<E> &&
+                  !std::is_enum_v<E>) {
+      d.accepted = e;
+    } else if constexpr (std::is_convertible_v<E, std::string_view>) {
+      d.doc = e;
+    } else {
+      static_assert(std::is_integral_v<E> || std::is_enum_v<E>,
+                    "a field's extra is a flag, a description or an AcceptedFn");
+      d.flags = static_cast<uint8_t>(d.flags | e);
+    }
+  };
+  (add(extra), ...);
+  return d;
 }
 
 // An embedded record: a base class of `Self`.
@@ -642,7 +678,9 @@ constexpr FieldDesc Embed(std::string_view name) {
                    kEmbedded,
                    &TypeOf<Base>,
                    [](void* r) -> void* { return static_cast<Base*>(static_cast<Self*>(r)); },
-                   &internal::Description<Base>::desc};
+                   &internal::Description<Base>::desc,
+                   {},
+                   nullptr};
 }
 
 // Null rules handed to a record whose checks need them: a defect of the
@@ -837,6 +875,15 @@ FieldKey FieldKeyOf(std::string_view tag);
 // The flattened field list of a record kind.
 std::span<const FlatField> GetFields(const RecordDesc& desc);
 
+// The record kinds reachable from the record kind `root`, root first, each
+// followed by the kinds first reached from its fields in their order, depth
+// first: the walk every listing of a schema follows. With `embedded`,
+// embedded records are kinds of their own, reached from their place among
+// the declared fields (as the schema dumps of the tests show them);
+// without, their fields count as the embedding record's (as a document
+// sees them).
+std::vector<const TypeDesc*> ReachedRecords(const TypeDesc& root, bool embedded);
+
 // The identity of a list element: the text itself, or the record's Key().
 // Any other element kind is a schema defect and panics.
 std::string CallKey(ConstValueRef element);
@@ -878,7 +925,8 @@ bool IsZeroForOmission(ConstValueRef value);
 #define SORREL_JSON(Member, json, ...) \
   ::sorrel::record::Field<Self, &Self::Member>(#Member, "", json __VA_OPT__(, ) __VA_ARGS__)
 
-// A field of a Sorrel (source) record: YAML key, optional flags (kAutoSkip).
+// A field of a Sorrel (source) record: YAML key, then its description and
+// any of: flags (kAutoSkip), what its checks accept (an AcceptedFn).
 #define SORREL_YAML(Member, yaml, ...) \
   ::sorrel::record::Field<Self, &Self::Member>(#Member, yaml, "" __VA_OPT__(, ) __VA_ARGS__)
 

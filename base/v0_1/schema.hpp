@@ -58,7 +58,8 @@ struct FileContents {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(FileContents);
 };
-SORREL_DESCRIBE(FileContents, SORREL_YAML(Compression, "compression"),
+SORREL_DESCRIBE(FileContents,
+                SORREL_YAML(Compression, "compression", plinth::util::AcceptedCompression),
                 SORREL_YAML(Source, "source"), SORREL_YAML(Inline, "inline"),
                 SORREL_YAML(Verification, "verification"))
 
@@ -87,7 +88,8 @@ struct Filesystem {
   std::optional<bool> WipeFilesystem;
   SORREL_RECORD(Filesystem);
 };
-SORREL_DESCRIBE(Filesystem, SORREL_YAML(Device, "device"), SORREL_YAML(Format, "format"),
+SORREL_DESCRIBE(Filesystem, SORREL_YAML(Device, "device"),
+                SORREL_YAML(Format, "format", plinth::util::AcceptedFormats),
                 SORREL_YAML(Label, "label"), SORREL_YAML(Options, "options"),
                 SORREL_YAML(Path, "path"), SORREL_YAML(UUID, "uuid"),
                 SORREL_YAML(WipeFilesystem, "wipe_filesystem"))

@@ -19,6 +19,7 @@
 #include "config/util/operations.hpp"
 #include "context/path/path.hpp"
 #include "context/report/report.hpp"
+#include "plinth/config/util/accepted.hpp"
 #include "plinth/config/v3_4_experimental/types/config.hpp"
 #include "record/record.hpp"
 
@@ -40,7 +41,7 @@ struct Verification {
   std::optional<std::string> Hash;
   SORREL_RECORD(Verification);
 };
-SORREL_DESCRIBE(Verification, SORREL_YAML(Hash, "hash"))
+SORREL_DESCRIBE(Verification, SORREL_YAML(Hash, "hash", plinth::util::AcceptedHash))
 
 struct Resource {
   std::optional<std::string> Compression;
@@ -54,7 +55,7 @@ struct Resource {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Resource);
 };
-SORREL_DESCRIBE(Resource, SORREL_YAML(Compression, "compression"),
+SORREL_DESCRIBE(Resource, SORREL_YAML(Compression, "compression", plinth::util::AcceptedCompression),
                 SORREL_YAML(HTTPHeaders, "http_headers"), SORREL_YAML(Source, "source"),
                 SORREL_YAML(Inline, "inline"), SORREL_YAML(Local, "local"),
                 SORREL_YAML(Verification, "verification"))
@@ -225,7 +226,8 @@ template <typename ContentsKind>
 SORREL_DESCRIBE(File<ContentsKind>, SORREL_YAML(Group, "group"),
                 SORREL_YAML(Overwrite, "overwrite"), SORREL_YAML(Path, "path"),
                 SORREL_YAML(User, "user"), SORREL_YAML(Append, "append"),
-                SORREL_YAML(Contents, "contents"), SORREL_YAML(Mode, "mode"))
+                SORREL_YAML(Contents, "contents"),
+                SORREL_YAML(Mode, "mode", plinth::util::AcceptedMode))
 
 }  // namespace form
 
@@ -242,7 +244,8 @@ struct Directory {
   SORREL_RECORD(Directory);
 };
 SORREL_DESCRIBE(Directory, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
-                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Mode, "mode"))
+                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"),
+                SORREL_YAML(Mode, "mode", plinth::util::AcceptedMode))
 
 namespace form {
 
@@ -327,7 +330,8 @@ struct Filesystem {
   SORREL_RECORD(Filesystem);
 };
 template <bool SwapUnits>
-SORREL_DESCRIBE(Filesystem<SwapUnits>, SORREL_YAML(Device, "device"), SORREL_YAML(Format, "format"),
+SORREL_DESCRIBE(Filesystem<SwapUnits>, SORREL_YAML(Device, "device"),
+                SORREL_YAML(Format, "format", plinth::util::AcceptedFormats),
                 SORREL_YAML(Label, "label"), SORREL_YAML(MountOptions, "mount_options"),
                 SORREL_YAML(Options, "options"), SORREL_YAML(Path, "path"),
                 SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeFilesystem, "wipe_filesystem"),
@@ -398,7 +402,8 @@ struct Raid {
   SORREL_RECORD(Raid);
 };
 template <typename LevelKind>
-SORREL_DESCRIBE(Raid<LevelKind>, SORREL_YAML(Devices, "devices"), SORREL_YAML(Level, "level"),
+SORREL_DESCRIBE(Raid<LevelKind>, SORREL_YAML(Devices, "devices"),
+                SORREL_YAML(Level, "level", plinth::v3_4_experimental::AcceptedRaidLevels),
                 SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
                 SORREL_YAML(Spares, "spares"))
 

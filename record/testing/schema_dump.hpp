@@ -56,18 +56,14 @@ std::string Capability(std::string label, const RecordDesc& d, Fn own, const voi
   return " " + label + " via " + EmbeddedAt(d, obj, found.part);
 }
 
-inline void Reach(const TypeDesc& t, std::set<std::string>& texts,
-                  std::vector<const TypeDesc*>& reached, std::set<const TypeDesc*>& seen) {
+inline void NamedTexts(const TypeDesc& t, std::set<std::string>& texts) {
   switch (t.kind) {
     case TypeKind::Optional:
     case TypeKind::List:
-      Reach(t.Elem(), texts, reached, seen);
+      NamedTexts(t.Elem(), texts);
       break;
     case TypeKind::String:
       if (t.name != "string") texts.insert("text " + t.name + (t.validate ? " validate" : ""));
-      break;
-    case TypeKind::Record:
-      if (seen.insert(&t).second) reached.push_back(&t);
       break;
     default:
       break;
@@ -80,17 +76,12 @@ inline void Reach(const TypeDesc& t, std::set<std::string>& texts,
 // depth first), then the named text kinds in name order.
 inline std::string DumpSchema(const TypeDesc& root) {
   using namespace schema_dump_internal;
-  std::vector<const TypeDesc*> order{&root};
-  std::set<const TypeDesc*> seen{&root};
   std::set<std::string> texts;
   std::string out;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const TypeDesc& t = *order[i];
+  for (const TypeDesc* record : ReachedRecords(root, true)) {
+    const TypeDesc& t = *record;
     const RecordDesc& d = t.Record();
-    std::vector<const TypeDesc*> reached;
-    for (const FieldDesc& f : d.fields) Reach(f.Type(), texts, reached, seen);
-    order.insert(order.begin() + static_cast<std::ptrdiff_t>(i) + 1, reached.begin(),
-                 reached.end());
+    for (const FieldDesc& f : d.fields) NamedTexts(f.Type(), texts);
 
     std::unique_ptr<void, void (*)(void*)> obj(t.create(), t.destroy);
     out += "record " + std::string(d.name) + " in " + NamespaceOf(d);

@@ -1,5 +1,9 @@
 #include "config/albatross/v4_10_exp/sections.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "config/common/common.hpp"
 
 namespace sorrel::config::albatross::v4_10_exp {
@@ -15,9 +19,22 @@ Report Metadata::Validate(const ContextPath& path) const {
   return r;
 }
 
+namespace {
+
+// The empty text asks for the default kernel as "default" does.
+constexpr std::string_view kKernelTypes[] = {"default", "realtime", ""};
+
+}  // namespace
+
+record::Accepted AcceptedKernelTypes(const record::Rules*) {
+  return {{std::begin(kKernelTypes), std::end(kKernelTypes)}, {}, {}, {}};
+}
+
 Report Albatross::Validate(const ContextPath& path) const {
   Report r;
-  if (KernelType && !KernelType->empty() && *KernelType != "default" && *KernelType != "realtime") {
+  if (KernelType &&
+      std::find(std::begin(kKernelTypes), std::end(kKernelTypes), *KernelType) ==
+          std::end(kKernelTypes)) {
     r.AddOnError(path.Append("kernel_type"), Error(common::ErrKernelTypeInvalid));
   }
   return r;

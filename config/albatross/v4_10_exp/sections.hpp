@@ -27,6 +27,9 @@ struct Metadata {
 };
 SORREL_DESCRIBE(Metadata, SORREL_YAML(Name, "name"), SORREL_YAML(Labels, "labels"))
 
+// The kernel types a machine may ask for.
+record::Accepted AcceptedKernelTypes(const record::Rules* rules);
+
 struct Albatross {
   record::List<std::string> KernelArguments;
   record::List<std::string> Extensions;
@@ -38,6 +41,6 @@ struct Albatross {
 };
 SORREL_DESCRIBE(Albatross, SORREL_YAML(KernelArguments, "kernel_arguments"),
                 SORREL_YAML(Extensions, "extensions"), SORREL_YAML(FIPS, "fips"),
-                SORREL_YAML(KernelType, "kernel_type"))
+                SORREL_YAML(KernelType, "kernel_type", AcceptedKernelTypes))
 
 }  // namespace sorrel::config::albatross::v4_10_exp

@@ -62,6 +62,16 @@ constexpr std::array<LayoutFlags, 3> kLayouts{{
     {"x86_64", true, false, true},
 }};
 
+}  // namespace
+
+record::Accepted AcceptedLayouts(const record::Rules*) {
+  record::Accepted a;
+  for (const LayoutFlags& l : kLayouts) a.values.push_back(l.name);
+  return a;
+}
+
+namespace {
+
 // The layout named by `layout` (absent: x86_64), or null for a name we do
 // not know.
 const LayoutFlags* FindLayout(const std::optional<std::string>& layout) {

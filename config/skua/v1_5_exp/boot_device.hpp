@@ -39,6 +39,9 @@ struct BootDeviceMirror {
 };
 SORREL_DESCRIBE(BootDeviceMirror, SORREL_YAML(Devices, "devices"))
 
+// The architectures a layout may name.
+record::Accepted AcceptedLayouts(const record::Rules* rules);
+
 struct BootDevice {
   std::optional<std::string> Layout;  // absent: "x86_64"
   BootDeviceLuks Luks;
@@ -48,7 +51,7 @@ struct BootDevice {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(BootDevice);
 };
-SORREL_DESCRIBE(BootDevice, SORREL_YAML(Layout, "layout"), SORREL_YAML(Luks, "luks"),
+SORREL_DESCRIBE(BootDevice, SORREL_YAML(Layout, "layout", AcceptedLayouts), SORREL_YAML(Luks, "luks"),
                 SORREL_YAML(Mirror, "mirror"))
 
 // The expansion is written once for the output records of every spec

@@ -36,24 +36,25 @@ Result<HashSpec> HashParts(const std::optional<std::string>& hash) {
   return HashSpec{hash->substr(0, dash), hash->substr(dash + 1)};
 }
 
+std::span<const HashFunction> HashFunctions(const HashCheckOptions& options) {
+  static constexpr HashFunction kAll[] = {{"sha512", 128}, {"sha256", 64}};
+  return std::span(kAll).first(options.AcceptSHA256 ? 2 : 1);
+}
+
 Status validateHash(const std::optional<std::string>& hash, const HashCheckOptions& options) {
   if (!hash) return std::nullopt;
   auto parts = HashParts(hash);
   if (!parts) return parts.error();
-  size_t want = 0;
-  if (parts->Function == "sha512") {
-    want = 128;
-  } else if (parts->Function == "sha256" && options.AcceptSHA256) {
-    want = 64;
-  } else {
-    return Err(errors::ErrHashFunctionUnrecognized);
+  for (const HashFunction& f : HashFunctions(options)) {
+    if (parts->Function != f.name) continue;
+    if (parts->Digest.size() != f.digest_length) return Err(errors::ErrHashSizeIncorrect);
+    return std::nullopt;
   }
-  if (parts->Digest.size() != want) return Err(errors::ErrHashSizeIncorrect);
-  return std::nullopt;
+  return Err(errors::ErrHashFunctionUnrecognized);
 }
 
 Status validateMode(const std::optional<int64_t>& mode) {
-  if (mode && (*mode < 0 || *mode > 07777)) return Err(errors::ErrModeIllegal);
+  if (mode && (*mode < 0 || *mode > kModeMax)) return Err(errors::ErrModeIllegal);
   return std::nullopt;
 }
 

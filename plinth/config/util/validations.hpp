@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "support/error.hpp"
 
@@ -37,13 +39,21 @@ struct HashCheckOptions {
   bool AcceptSHA256 = true;  // "sha256", accepted from 3.1.0 on ("sha512" always is)
 };
 
+struct HashFunction {
+  std::string_view name;
+  size_t digest_length;  // in hex digits
+};
+// The hash functions known under `options`, the strongest first.
+std::span<const HashFunction> HashFunctions(const HashCheckOptions& options);
+
 // Nothing when absent. Otherwise "malformed hash specifier", "incorrect size
 // for hash sum" when the digest of a known function is not 64 (sha256) or 128
 // (sha512) characters long, or "unrecognized hash function" (names are
 // case-sensitive). Only the length of a digest is tested.
 Status validateHash(const std::optional<std::string>& hash, const HashCheckOptions& options = {});
 
-// "illegal file mode" when present and outside 0 to 07777.
+inline constexpr int64_t kModeMax = 07777;
+// "illegal file mode" when present and outside 0 to kModeMax.
 Status validateMode(const std::optional<int64_t>& mode);
 
 }  // namespace sorrel::plinth::util

@@ -25,6 +25,13 @@ bool OneOf(std::string_view level, std::span<const std::string_view> levels) {
 
 }  // namespace
 
+record::Accepted AcceptedRaidLevels(const record::Rules*) {
+  record::Accepted a;
+  a.values.assign(std::begin(kStripedLevels), std::end(kStripedLevels));
+  a.values.insert(a.values.end(), std::begin(kRedundantLevels), std::end(kRedundantLevels));
+  return a;
+}
+
 Status validateRaidLevel(std::string_view level, const std::optional<int64_t>& spares) {
   if (OneOf(level, kStripedLevels)) {
     if (spares.value_or(0) != 0) return Err(errors::ErrRaidSparesUnsupported);

@@ -11,6 +11,9 @@
 
 namespace sorrel::plinth::v3_4_experimental {
 
+// The levels an array may name, in every spelling, for every spec version.
+record::Accepted AcceptedRaidLevels(const record::Rules* rules);
+
 // A device path of an array; each entry checks itself, at its own index.
 struct DeviceTag {
   static constexpr std::string_view kName = "Device";

@@ -1,0 +1,90 @@
+#include "schema/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sorrel::schema {
+namespace {
+
+const Document& Find(std::string_view variant, std::string_view version) {
+  for (const Document& d : Documents()) {
+    if (d.variant == variant && d.version == version) return d;
+  }
+  ADD_FAILURE() << "no document " << variant << " " << version;
+  return Documents().front();
+}
+
+const Key* KeyAt(const Document& d, std::string_view place, std::string_view key) {
+  for (const Record& r : d.records) {
+    if (r.place != place) continue;
+    for (const Key& k : r.keys) {
+      if (k.name == key) return &k;
+    }
+  }
+  return nullptr;
+}
+
+std::string Where(const Document& d, const Record& r, const Key& k) {
+  return std::string(d.variant) + " " + std::string(d.version) + ": " +
+         (r.place.empty() ? "" : r.place + ".") + std::string(k.name);
+}
+
+// Every key a document may hold says what it means; a key whose kind is
+// not the newer version's (required where it became optional, a record
+// that may be absent) says so itself rather than borrowing the newer text.
+TEST(Model, EveryKeyIsDescribed) {
+  ASSERT_EQ(Documents().size(), 10u);
+  for (const Document& d : Documents()) {
+    for (const Record& r : d.records) {
+      for (const Key& k : r.keys) {
+        EXPECT_FALSE(k.doc.empty()) << Where(d, r, k) << " has no description";
+        if (!k.lender) continue;
+        const Shape own = ShapeOf(k.Type()), newer = ShapeOf(k.lender->Type());
+        EXPECT_TRUE(own.value->kind == newer.value->kind && own.list == newer.list &&
+                    own.optional == newer.optional)
+            << Where(d, r, k) << " differs from the newer version's key and needs its own text";
+      }
+    }
+  }
+}
+
+TEST(Model, PlacesVersionsAndOutputs) {
+  const Document& skua = Find("skua", "1.5.0-experimental");
+  EXPECT_EQ(skua.spec, "3.4.0-experimental");
+  EXPECT_EQ(skua.records.front().place, "");
+  struct Case {
+    std::string_view place, key, since;
+  };
+  for (const Case& c : {Case{"", "variant", "1.0.0"}, Case{"", "kernel_arguments", "1.4.0"},
+                        Case{"", "boot_device", "1.3.0"}, Case{"storage", "luks", "1.2.0"},
+                        Case{"storage.disks[].partitions[]", "resize", "1.2.0"},
+                        Case{"plinth.config.merge[]", "local", "1.1.0"}}) {
+    const Key* k = KeyAt(skua, c.place, c.key);
+    ASSERT_NE(k, nullptr) << c.place << " " << c.key;
+    EXPECT_EQ(k->since, c.since) << c.place << " " << c.key;
+  }
+  EXPECT_EQ(Find("skua", "1.0.0").spec, "3.0.0");
+  EXPECT_EQ(KeyAt(Find("albatross", "4.10.0-experimental"), "storage", "luks")->since, "4.8.0");
+  EXPECT_EQ(KeyAt(Find("heron", "0.1.0"), "storage", "luks")->since, "0.1.0");
+}
+
+// What the checks accept follows the version's output: 3.2.0 knows no
+// filesystem format "none", nor 3.0.0 the hash function sha256.
+TEST(Model, AcceptedFollowsTheOutput) {
+  auto formats = [](const Document& d) {
+    const Key* k = KeyAt(d, "storage.filesystems[]", "format");
+    EXPECT_TRUE(k && k->accepted);
+    std::string all;
+    for (std::string_view v : k->accepted->values) all += std::string(v) + ",";
+    return all;
+  };
+  EXPECT_EQ(formats(Find("skua", "1.5.0-experimental")), "xfs,ext4,none,swap,vfat,btrfs,,");
+  EXPECT_EQ(formats(Find("skua", "1.3.0")), "xfs,ext4,swap,vfat,btrfs,,");
+  const Key* hash = KeyAt(Find("skua", "1.0.0"), "plinth.config.merge[].verification", "hash");
+  ASSERT_TRUE(hash && hash->accepted);
+  EXPECT_EQ(hash->accepted->pattern, "^(sha512-.{128})$");
+}
+
+}  // namespace
+}  // namespace sorrel::schema
