@@ -81,18 +81,12 @@ std::string_view Expected(const TypeDesc& t) {
   return "a value";
 }
 
-// The boolean spellings of YAML 1.1, which configs written for older tools
-// still use, and YAML 1.2's.
 std::optional<bool> BoolText(std::string_view s) {
-  static constexpr std::string_view kTrue[] = {"true", "True", "TRUE", "yes", "Yes", "YES",
-                                               "on",   "On",   "ON",   "y",   "Y"};
-  static constexpr std::string_view kFalse[] = {"false", "False", "FALSE", "no", "No", "NO",
-                                                "off",   "Off",   "OFF",   "n",  "N"};
   if (s.size() > 5) return std::nullopt;
-  for (std::string_view t : kTrue) {
+  for (std::string_view t : kTrueWords) {
     if (s == t) return true;
   }
-  for (std::string_view t : kFalse) {
+  for (std::string_view t : kFalseWords) {
     if (s == t) return false;
   }
   return std::nullopt;

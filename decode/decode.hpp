@@ -92,6 +92,13 @@ Status Decode(const context::yaml::Document& doc, T& target, const DecodeOptions
 // integer, and an error for an integer outside the 64-bit range.
 Result<std::optional<int64_t>> ParseYAMLInt(std::string_view text);
 
+// The words a plain scalar of a boolean field reads as, YAML 1.2's and the
+// YAML 1.1 spellings that configs written for older tools still use.
+inline constexpr std::string_view kTrueWords[] = {"true", "True", "TRUE", "yes", "Yes", "YES",
+                                                  "on",   "On",   "ON",   "y",   "Y"};
+inline constexpr std::string_view kFalseWords[] = {"false", "False", "FALSE", "no", "No", "NO",
+                                                   "off",   "Off",   "OFF",   "n",  "N"};
+
 // True for the texts of an explicit null.
 bool IsNullText(std::string_view text);
 
