@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `make deb`: the package holds the program, its manual page and completions,
-# says how the program is linked (Depends on the shared libraries a dynamic
-# one loads, none for a static one; Static-Built-Using naming the source
+# `make deb`: the package holds the program, its manual page and completions
+# and the editor schemas, says how the program is linked (Depends on the
+# shared libraries a dynamic one loads, none for a static one;
+# Static-Built-Using naming the source
 # packages of the archives linked in), recommends bash-completion and
 # states its licence in Debian's machine-readable copyright format; unpacked
 # into a scratch root, the program runs from there. lintian, where installed,
@@ -63,6 +64,7 @@ for f in usr/bin/sorrel usr/share/man/man1/sorrel.1.gz usr/share/bash-completion
          usr/share/bash-completion/completions/sorrel-check \
          usr/share/zsh/vendor-completions/_sorrel-check \
          usr/share/fish/vendor_completions.d/sorrel-check.fish \
+         usr/share/sorrel/schemas/sorrel.json usr/share/sorrel/schemas/skua-1.5.0-experimental.json \
          usr/share/doc/sorrel/copyright usr/share/doc/sorrel/changelog.gz; do
   [[ -e "$work/root/$f" ]] || fail "the package lacks /$f"
 done

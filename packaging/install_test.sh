@@ -37,6 +37,9 @@ expected=(
   share/bash-completion/completions/sorrel-check
   share/zsh/site-functions/_sorrel-check
   share/fish/vendor_completions.d/sorrel-check.fish
+  share/sorrel/schemas/sorrel.json
+  share/sorrel/schemas/skua-1.5.0-experimental.json
+  share/sorrel/schemas/albatross-4.8.0.json
   include/sorrel/sorrel.hpp
   "$libdir/libsorrel.a"
   "$libdir/libsorrel.so"
@@ -72,6 +75,7 @@ left=$(cd "$stage" && find . \( -type f -o -type l \) ! -name other.1 ! -name ou
 [[ -f "$root/share/man/man1/other.1" ]] || fail "make uninstall removed another package's file"
 [[ -d "$root/bin" ]] || fail "make uninstall removed the shared bin directory"
 [[ ! -e "$root/include/sorrel" ]] || fail "make uninstall left include/sorrel"
+[[ ! -e "$root/share/sorrel" ]] || fail "make uninstall left share/sorrel"
 [[ ! -e "$root/$libdir/cmake/Sorrel" ]] || fail "make uninstall left $libdir/cmake/Sorrel"
 
 # A second uninstall finds nothing to do and still succeeds.
