@@ -7,7 +7,10 @@
 //   node lsp_exchange.js SCHEMA DISPATCHER
 //
 // SCHEMA is the skua 1.5.0-experimental schema, DISPATCHER the one that picks
-// a version's schema by `variant` and `version`. Exit status: 0 when every
+// a version's schema by `variant` and `version`; through each, a file item
+// is completed with its keys, a misspelt key is reported at its line and
+// nothing else is, and hovering over `mode` shows the description SCHEMA
+// gives it. Exit status: 0 when every
 // answer is right, 1 with the reason and the whole exchange otherwise, 77
 // when the server is not installed (scripts/install-deps installs it).
 'use strict';
@@ -83,7 +86,9 @@ function describedAt(schema, steps) {
     current = next;
   }
   for (const n of current.flatMap(alternatives)) {
-    if (typeof n.description === 'string' && n.description.trim() !== '') return n.description;
+    for (const text of [n.markdownDescription, n.description]) {
+      if (typeof text === 'string' && text.trim() !== '') return text;
+    }
   }
   return '';
 }
@@ -202,6 +207,12 @@ function lineOf(text, pattern) {
   return line;
 }
 
+// A text as it reads, whatever the server escaped to keep it from being
+// taken as Markdown.
+function plain(text) {
+  return text.replace(/\\([\\`*_{}[\]#+!])/g, '$1').replace(/&emsp;/g, ' ').replace(/\s+/g, ' ').trim();
+}
+
 function hoverText(hover) {
   if (!hover || hover.contents === undefined) return '';
   const part = (c) => (typeof c === 'string' ? c : c?.value ?? '');
@@ -228,10 +239,7 @@ async function main() {
   }
   const modeDoc = describedAt(schema, ['storage', 'files', '[]', 'mode']);
   if (modeDoc === null) fail(`${schemaPath} has no storage.files[].mode`);
-  // A word of the description, long enough to mean something and plain
-  // enough to survive the server's Markdown.
-  const modeWord = (modeDoc.match(/[A-Za-z]{4,}/g) || []).sort((a, b) => b.length - a.length)[0];
-  if (!modeWord) fail(`storage.files[].mode of ${schemaPath} has no description to show: ${JSON.stringify(modeDoc)}`);
+  if (modeDoc.trim() === '') fail(`storage.files[].mode of ${schemaPath} has no description to show`);
 
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sorrel-lsp-'));
   process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
@@ -321,7 +329,7 @@ async function main() {
       position: { line, character: doc.text.split('\n')[line].indexOf('mode') + 1 },
     });
     const text = hoverText(hover);
-    if (!text.includes(modeWord)) {
+    if (!plain(text).includes(plain(modeDoc))) {
       fail(`hover on mode through ${doc.through} does not show its description ${JSON.stringify(modeDoc)}: ${JSON.stringify(text)}`);
     }
   }
