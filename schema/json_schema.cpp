@@ -83,8 +83,8 @@ void ValueMembers(Out& o, const Document& d, const Key& k, const Refs& refs, boo
   const Shape s = ShapeOf(k.Type());
   switch (s.value->kind) {
     case TypeKind::Bool:
-      // A schema sees the value once it is read; a plain "yes" reads as a
-      // boolean here and as a text to a reader of YAML 1.2.
+      // The decoder reads the YAML 1.1 words too, where a reader of YAML 1.2
+      // (an editor's) sees a text.
       o.Texts("type", {"boolean", "string", "null"});
       o.Key("enum").Open('[');
       o.Item().Bool(true);
@@ -102,19 +102,15 @@ void ValueMembers(Out& o, const Document& d, const Key& k, const Refs& refs, boo
       o.Texts("type", {"integer", "null"});
       break;
     case TypeKind::String:
-      // A plain "yes" or "off" is a text to the decoder and a boolean to a
-      // reader of YAML 1.1 (so too a map's values); a number stays
-      // underlined, as the likelier slip.
-      if (k.accepted && (!k.accepted->values.empty() || !k.accepted->pattern.empty())) {
-        o.Texts("type", {"string", "null"});
-      } else {
-        o.Texts("type", {"string", "boolean", "null"});
-      }
+      // A number or a flag where a text belongs is the likelier slip, so it
+      // is underlined, though the decoder would read a plain 123 or yes
+      // there as the text written.
+      o.Texts("type", {"string", "null"});
       break;
     case TypeKind::Map:
       o.Texts("type", {"object", "null"});
       o.Key("additionalProperties").Open('{');
-      o.Texts("type", {"string", "boolean", "null"});
+      o.Texts("type", {"string", "null"});
       o.Close();
       break;
     case TypeKind::Record: {

@@ -32,9 +32,14 @@ except ImportError as missing:
 
 
 class Loader(yaml.SafeLoader):
-    """YAML 1.1 as Sorrel reads it, short of merging: "<<" stays a key of its
-    own mapping, as the decoder reports it, and its sources are not looked
-    into. Dates stay texts, as Sorrel reads a plain scalar for a text field."""
+    """YAML as an editor reads it against the schemas, and as close to
+    Sorrel's reading as a reader that knows no field kinds can be: "<<" stays
+    a key of its own mapping, as the decoder reports it, and its sources are
+    not looked into; only true and false in their three spellings are
+    booleans (YAML 1.2's, what editors read), so a plain "yes" for a text
+    stays the text Sorrel reads, and the schemas take the YAML 1.1 words of
+    a boolean field as texts; dates stay texts. Integers keep YAML 1.1's
+    forms, which Sorrel reads (0644 is octal)."""
 
     def flatten_mapping(self, node):
         pass
@@ -42,9 +47,12 @@ class Loader(yaml.SafeLoader):
 
 Loader.add_constructor("tag:yaml.org,2002:merge", lambda loader, node: "<<")
 Loader.yaml_implicit_resolvers = {
-    first: [(tag, regexp) for tag, regexp in resolvers if tag != "tag:yaml.org,2002:timestamp"]
+    first: [(tag, regexp) for tag, regexp in resolvers
+            if tag not in ("tag:yaml.org,2002:timestamp", "tag:yaml.org,2002:bool")]
     for first, resolvers in yaml.SafeLoader.yaml_implicit_resolvers.items()
 }
+Loader.add_implicit_resolver("tag:yaml.org,2002:bool",
+                             re.compile(r"^(?:true|True|TRUE|false|False|FALSE)$"), list("tTfF"))
 
 # Report lines whose path the schema must refuse.
 UNUSED = re.compile(r"^warning at (\$\S*), line \d+ col \d+: Unused key ")
@@ -56,9 +64,9 @@ ERROR = re.compile(r"^error at (\$\S*), line \d+ col \d+: ")
 
 
 # What no golden case writes: a null for a key of every kind (each reads as
-# absent, a null record with a warning of its own), a boolean word that
-# readers of YAML 1.1 leave a text, a map's values that they read as a
-# boolean and a null.
+# absent, a null record with a warning of its own), a YAML 1.1 boolean word
+# for a boolean, and a map's values that YAML 1.1 reads as a boolean and a
+# null.
 FIXTURES = [
     ("nulls", b"""\
 variant: skua
