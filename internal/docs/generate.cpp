@@ -1,8 +1,10 @@
-// sorrel_docs OUTPUT-DIR: writes the manual pages and the shell completions of
-// this build's programs (sorrel.1, sorrel.bash, _sorrel, sorrel.fish and the
-// same four of sorrel-check) into OUTPUT-DIR. The build runs it; the files
-// depend on nothing but the sources and SOURCE_DATE_EPOCH, so that two builds
-// of one tree write the same bytes.
+// sorrel_docs OUTPUT-DIR EXAMPLES-DIR: writes the manual pages and the shell
+// completions of this build's programs (sorrel.1, sorrel.bash, _sorrel,
+// sorrel.fish and the same four of sorrel-check) and the config reference
+// (sorrel-config.5, and config-reference.md, the copy kept in docs/) into
+// OUTPUT-DIR, the reference's examples taken from EXAMPLES-DIR. The build
+// runs it; the files depend on nothing but the sources and
+// SOURCE_DATE_EPOCH, so that two builds of one tree write the same bytes.
 
 #include <cerrno>
 #include <cstdio>
@@ -16,10 +18,13 @@
 #include "config/registry.hpp"
 #include "internal/docs/check_manual.hpp"
 #include "internal/docs/completions.hpp"
+#include "internal/docs/config_manual.hpp"
 #include "internal/docs/manual.hpp"
+#include "internal/docs/markdown.hpp"
 #include "internal/docs/program.hpp"
 #include "internal/options.hpp"
 #include "internal/version/version.hpp"
+#include "schema/model.hpp"
 
 namespace {
 
@@ -80,8 +85,8 @@ std::optional<std::vector<docs::ExampleRun>> RunAll(
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sorrel_docs OUTPUT-DIR\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: sorrel_docs OUTPUT-DIR EXAMPLES-DIR\n");
     return 2;
   }
   std::string dir = argv[1];
@@ -96,7 +101,14 @@ int main(int argc, char** argv) {
       RunAll(docs::ManualExamples(), docs::RunExample);
   std::optional<std::vector<docs::ExampleRun>> check_examples =
       RunAll(docs::CheckExamples(), docs::RunCheckExample);
-  if (!examples || !check_examples) return 1;
+  docs::ConfigExamples config_examples;
+  if (sorrel::Status s = docs::LoadConfigExamples(argv[2], &config_examples)) {
+    std::fprintf(stderr, "sorrel_docs: %s\n", s->text.c_str());
+    return 1;
+  }
+  std::optional<std::vector<docs::ExampleRun>> config_runs =
+      RunAll(config_examples.examples, docs::RunExample);
+  if (!examples || !check_examples || !config_runs) return 1;
 
   std::string date = PageDate();
   docs::ManualInput in{
@@ -111,5 +123,9 @@ int main(int argc, char** argv) {
          Write(dir, "_" + name, docs::ZshCompletion(doc)) &&
          Write(dir, name + ".fish", docs::FishCompletion(doc));
   }
+  docs::FormatDoc config = docs::ConfigManual(sorrel::schema::Documents(), std::move(*config_runs));
+  ok = ok &&
+       Write(dir, std::string(config.name) + ".5", docs::FormatPage(config, version::Raw, date)) &&
+       Write(dir, "config-reference.md", docs::MarkdownPage(config));
   return ok ? 0 : 1;
 }

@@ -6,8 +6,12 @@ set -euo pipefail
 
 tool=$1
 page=$2
-name=$(basename "$page" .1)
-title="${name^^}(1)"
+section=${page##*.}
+name=$(basename "$page" ".$section")
+title="${name^^}($section)"
+# A command's page has its options; any page has its description.
+heading=DESCRIPTION
+[[ $section == 1 ]] && heading=OPTIONS
 
 if ! command -v "$tool" >/dev/null 2>&1; then
   echo "SKIP: $tool is not installed" >&2
@@ -32,8 +36,8 @@ case $tool in
     ;;
   man)
     MANWIDTH=80 man --warnings -l "$page" >"$tmp/out" 2>"$tmp/err" || status=$?
-    if ! grep -qF "$title" <(head -1 "$tmp/out") || ! grep -q '^OPTIONS' "$tmp/out"; then
-      echo "FAIL: man -l did not render the page's header and OPTIONS section" >&2
+    if ! grep -qF "$title" <(head -1 "$tmp/out") || ! grep -q "^$heading" "$tmp/out"; then
+      echo "FAIL: man -l did not render the page's header and $heading section" >&2
       head -20 "$tmp/out" >&2
       exit 1
     fi

@@ -157,10 +157,11 @@ void OptionsSection(Page& p, const ProgramDoc& doc) {
   Blocks(p, doc.option_notes);
 }
 
-void Examples(Page& p, const ProgramDoc& doc) {
-  if (doc.examples.empty()) return;
+void Examples(Page& p, std::string_view program, const std::vector<ExampleRun>& examples,
+              bool output_first) {
+  if (examples.empty()) return;
   p.Section("EXAMPLES");
-  for (const ExampleRun& run : doc.examples) {
+  for (const ExampleRun& run : examples) {
     const Example& e = *run.example;
     p.Request("SS", RoffEscape(e.title));
     p.Prose(e.intro);
@@ -172,19 +173,26 @@ void Examples(Page& p, const ProgramDoc& doc) {
       const ExampleCommand& c = e.commands[i];
       const CommandRun& r = run.runs[i];
       p.Paragraph(c.before);
-      std::string screen = "$ " + std::string(doc.name);
-      for (std::string_view a : c.args) (screen += ' ') += a;
-      screen += '\n';
-      screen += doc.output_first ? r.out + r.err : r.err + r.out;
-      p.Verbatim(screen);
-      std::string after(c.after);
-      if (r.status != 0) {
-        if (!after.empty()) after += ' ';
-        after += "The exit status is " + std::to_string(r.status) + ".";
-      }
+      p.Verbatim(Screen(program, c, r, output_first));
+      std::string after = Afterword(c, r);
       if (!after.empty()) p.Paragraph(after);
     }
   }
+}
+
+// The page's first lines: what made it and its title line.
+void Title(Page& p, std::string_view made_from, std::string_view name, int section,
+           std::string_view volume, std::string_view release, std::string_view date) {
+  std::string upper(name);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  p.Roff(".\\\" Generated from " + std::string(made_from) + " by sorrel_docs; do not edit.");
+  p.Request("TH", RoffEscape(upper) + " " + std::to_string(section) + " " + std::string(date) +
+                      " \"Sorrel " + RoffEscape(release) + "\" \"" + std::string(volume) + "\"");
+}
+
+void Name(Page& p, std::string_view name, std::string_view summary) {
+  p.Section("NAME");
+  p.Roff(RoffEscape(name) + " \\- " + RoffEscape(summary));
 }
 
 // The variants whose documents become a resource, as "a" or "a and b".
@@ -395,14 +403,9 @@ std::string RoffEscape(std::string_view text, bool fill) {
 }
 
 std::string ManualPage(const ProgramDoc& doc, std::string_view release, std::string_view date) {
-  std::string upper(doc.name);
-  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   Page p;
-  p.Roff(".\\\" Generated from Sorrel's option table by sorrel_docs; do not edit.");
-  p.Request("TH", RoffEscape(upper) + " 1 " + std::string(date) + " \"Sorrel " +
-                      RoffEscape(release) + "\" \"User Commands\"");
-  p.Section("NAME");
-  p.Roff(RoffEscape(doc.name) + " \\- " + RoffEscape(doc.summary));
+  Title(p, "Sorrel's option table", doc.name, 1, "User Commands", release, date);
+  Name(p, doc.name, doc.summary);
   Synopsis(p, doc);
   p.Section("DESCRIPTION");
   Blocks(p, doc.description);
@@ -411,7 +414,34 @@ std::string ManualPage(const ProgramDoc& doc, std::string_view release, std::str
     p.Section(s.name);
     Blocks(p, s.blocks);
   }
-  Examples(p, doc);
+  Examples(p, doc.name, doc.examples, doc.output_first);
+  return p.Take();
+}
+
+std::string FormatPage(const FormatDoc& doc, std::string_view release, std::string_view date) {
+  Page p;
+  Title(p, "Sorrel's record descriptions", doc.name, 5, "File Formats", release, date);
+  // Key names are looked up as written: never hyphenated, and the lines
+  // not stretched around a long pattern.
+  p.Request("nh");
+  p.Request("ad", "l");
+  Name(p, doc.name, doc.summary);
+  for (const Section& s : doc.sections) {
+    p.Section(s.name);
+    Blocks(p, s.blocks);
+  }
+  Examples(p, doc.program, doc.examples, /*output_first=*/false);
+  if (!doc.see_also.empty()) {
+    p.Section("SEE ALSO");
+    std::string refs;
+    for (std::string_view ref : doc.see_also) {
+      // "sorrel(1)" as the name in bold and its section after it.
+      size_t paren = ref.find('(');
+      if (!refs.empty()) refs += ",\n";
+      refs += Bold(ref.substr(0, paren)) + RoffEscape(ref.substr(std::min(paren, ref.size())));
+    }
+    p.Roff(refs);
+  }
   return p.Take();
 }
 

@@ -63,4 +63,8 @@ std::string ManualPage(const ProgramDoc& doc, std::string_view release, std::str
 // sorrel(1).
 std::string ManualPage(const ManualInput& in);
 
+// A file format's page in section 5: NAME, its sections, EXAMPLES and SEE
+// ALSO.
+std::string FormatPage(const FormatDoc& doc, std::string_view release, std::string_view date);
+
 }  // namespace sorrel::internal::docs

@@ -146,8 +146,10 @@ Result<ExampleRun> RunExample(const Example& example, std::string_view program,
   std::error_code ec;
   fs::create_directory(work, ec);
   if (ec) return Error("mkdir " + work.string() + ": " + ec.message());
-  for (const ExampleFile& f : example.files) {
-    if (Status s = WriteFile(work / f.path, f.contents)) return *s;
+  for (const std::vector<ExampleFile>* files : {&example.files, &example.support}) {
+    for (const ExampleFile& f : *files) {
+      if (Status s = WriteFile(work / f.path, f.contents)) return *s;
+    }
   }
 
   ExampleRun result{.example = &example};

@@ -66,6 +66,8 @@ struct Example {
   std::string_view intro = {};
   std::vector<ExampleFile> files = {};  // shown in this order before the commands
   std::vector<ExampleCommand> commands = {};
+  // Written for the commands but not shown: what the shown files refer to.
+  std::vector<ExampleFile> support = {};
 };
 
 // What running a command printed.
@@ -93,6 +95,42 @@ struct ProgramDoc {
   // standard error: sorrel's findings come before its result, sorrel-check's
   // summary after its findings.
   bool output_first = false;
+};
+
+// The screen of one example command: the prompt and command line, then
+// what it printed in the order a terminal shows it.
+inline std::string Screen(std::string_view program, const ExampleCommand& c, const CommandRun& r,
+                          bool output_first) {
+  std::string screen = "$ " + std::string(program);
+  for (std::string_view a : c.args) (screen += ' ') += a;
+  screen += '\n';
+  screen += output_first ? r.out + r.err : r.err + r.out;
+  return screen;
+}
+
+// What follows an example command's screen: its `after` and, when it
+// failed, its exit status; "" for nothing.
+inline std::string Afterword(const ExampleCommand& c, const CommandRun& r) {
+  std::string after(c.after);
+  if (r.status != 0) {
+    if (!after.empty()) after += ' ';
+    after += "The exit status is " + std::to_string(r.status) + ".";
+  }
+  return after;
+}
+
+// A page about a file format rather than a command (section 5): sections
+// of blocks, then examples run through a program, and the pages to see
+// also. Rendered as a manual page (FormatPage) and as Markdown
+// (MarkdownPage) from this one description.
+struct FormatDoc {
+  std::string_view name = {};     // "sorrel-config": the page's name
+  std::string_view summary = {};  // the NAME line after the dash
+  std::string_view title = {};    // the Markdown document's title
+  std::string_view program = {};  // the command the examples run
+  std::vector<Section> sections = {};
+  std::vector<ExampleRun> examples = {};
+  std::vector<std::string_view> see_also = {};  // "sorrel(1)"
 };
 
 }  // namespace sorrel::internal::docs

@@ -1,0 +1,406 @@
+#include "internal/docs/config_manual.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "semver/semver.hpp"
+
+namespace sorrel::internal::docs {
+namespace {
+
+namespace fs = std::filesystem;
+using record::TypeKind;
+
+// The keys the dispatch reads before anything else: told once, in their
+// own section, rather than in every version's tree.
+constexpr std::string_view kHeaderKeys[] = {"variant", "version"};
+
+bool IsHeaderKey(std::string_view key) {
+  return std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), key) != std::end(kHeaderKeys);
+}
+
+// One key at one place of a version's documents.
+struct Entry {
+  std::string path;  // "storage.files[].contents.source"
+  const schema::Key* key = nullptr;
+  int parent = -1;  // the entry of the key holding this one's record, or -1 at the top
+};
+
+// A version's keys as a tree by place, parents before their keys. A record
+// reached at several places is told at each, so that every place can be
+// found by its full path; a record that (through lists) holds itself is
+// not entered again below itself.
+std::vector<Entry> Entries(const schema::Document& d) {
+  std::vector<Entry> entries;
+  std::vector<int> open;  // the records being walked, outermost first
+  auto walk = [&](auto& self, int record, const std::string& prefix, int parent) -> void {
+    open.push_back(record);
+    for (const schema::Key& k : d.records[static_cast<size_t>(record)].keys) {
+      if (parent < 0 && IsHeaderKey(k.name)) continue;
+      Entry e{.path = prefix + std::string(k.name), .key = &k, .parent = parent};
+      const int at = static_cast<int>(entries.size());
+      entries.push_back(std::move(e));
+      if (k.record < 0 || std::find(open.begin(), open.end(), k.record) != open.end()) continue;
+      std::string below = entries.back().path;
+      if (schema::ShapeOf(k.Type()).list) below += "[]";
+      self(self, k.record, below + ".", at);
+    }
+    open.pop_back();
+  };
+  if (!d.records.empty()) walk(walk, 0, "", -1);
+  return entries;
+}
+
+// A version's entries, and each found by its path.
+struct Tree {
+  const schema::Document* doc = nullptr;
+  std::vector<Entry> entries;
+  std::unordered_map<std::string_view, size_t> by_path;
+
+  explicit Tree(const schema::Document& d) : doc(&d), entries(Entries(d)) {
+    by_path.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) by_path.emplace(entries[i].path, i);
+  }
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+  Tree(Tree&&) = default;
+
+  const Entry* Find(std::string_view path) const {
+    auto it = by_path.find(path);
+    return it == by_path.end() ? nullptr : &entries[it->second];
+  }
+};
+
+std::string Plural(TypeKind kind, bool many) {
+  switch (kind) {
+    case TypeKind::Bool:
+      return many ? "booleans" : "boolean";
+    case TypeKind::Int:
+      return many ? "integers" : "integer";
+    case TypeKind::String:
+      return many ? "texts" : "text";
+    case TypeKind::Map:
+      return many ? "mappings of texts" : "mapping of texts";
+    case TypeKind::Record:
+      return many ? "records" : "record";
+    default:
+      return many ? "values" : "value";
+  }
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// What the checks accept, as the sentence that ends a key's entry, or "".
+std::string AcceptedWords(const std::optional<record::Accepted>& a) {
+  if (!a) return "";
+  std::vector<std::string> parts;
+  if (!a->values.empty()) {
+    std::string values = "one of ";
+    for (size_t i = 0; i < a->values.size(); ++i) {
+      if (i > 0) values += ", ";
+      values += a->values[i].empty() ? "\"\" (empty)" : Quoted(a->values[i]);
+    }
+    parts.push_back(std::move(values));
+  }
+  if (!a->pattern.empty()) parts.push_back("a text matching " + std::string(a->pattern));
+  if (a->minimum && a->maximum) {
+    parts.push_back("from " + std::to_string(*a->minimum) + " to " + std::to_string(*a->maximum));
+  } else if (a->minimum) {
+    parts.push_back("at least " + std::to_string(*a->minimum));
+  } else if (a->maximum) {
+    parts.push_back("at most " + std::to_string(*a->maximum));
+  }
+  if (parts.empty()) return "";
+  std::string text = "Accepted: ";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += "; ";
+    text += parts[i];
+  }
+  // A pattern ends the text as written: a full stop after it would read as
+  // part of it.
+  if (a->pattern.empty() || a->minimum || a->maximum) text += '.';
+  return text;
+}
+
+// A text as a sentence: ending in a full stop unless it ends otherwise.
+std::string Sentence(std::string_view text) {
+  std::string s(text);
+  if (!s.empty() && s.back() != '.' && s.back() != '?' && s.back() != '!') s += '.';
+  return s;
+}
+
+// What an entry tells of its key apart from the version that introduced
+// it: its kind, meaning and what is accepted. Two versions whose entries
+// say the same here read the key alike.
+std::string Telling(const schema::Key& k) {
+  std::string text = KindInWords(k.Type()) + ".";
+  if (!k.doc.empty()) text += " " + Sentence(k.doc);
+  std::string accepted = AcceptedWords(k.accepted);
+  if (!accepted.empty()) text += " " + accepted;
+  return text;
+}
+
+// The oldest version of the variant whose tree has `path`: versions are
+// registered oldest first.
+std::string_view Since(std::span<const Tree> trees, std::string_view path) {
+  for (const Tree& t : trees) {
+    if (t.Find(path)) return t.doc->version;
+  }
+  return {};
+}
+
+Block KeyItem(std::span<const Tree> trees, const Entry& e) {
+  std::string telling = Telling(*e.key);
+  // "Text, since 1.0.0. ..."
+  std::string text = telling.substr(0, telling.find('.'));
+  text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  text += ", since " + std::string(Since(trees, e.path)) + telling.substr(telling.find('.'));
+  return Item(e.path, std::move(text));
+}
+
+bool Experimental(std::string_view version) {
+  Result<semver::Version> v = semver::NewVersion(version);
+  return v && !v->PreRelease.empty();
+}
+
+std::string Writes(const schema::Document& d) {
+  std::string text = "Writes Plinth spec version " + d.spec + ".";
+  if (Experimental(d.version)) text += " Experimental: its keys and output may still change.";
+  return text;
+}
+
+std::string Upper(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return s;
+}
+
+// How an older version's keys differ from the newest's: the keys it
+// lacks (each at the highest place it lacks), then those it reads
+// otherwise or that only it has, told in full.
+void Differences(std::vector<Block>& blocks, std::span<const Tree> trees, const Tree& older,
+                 const Tree& newest) {
+  const std::string newer(newest.doc->version);
+  std::string lacks;
+  std::vector<bool> missing(newest.entries.size(), false);
+  for (size_t i = 0; i < newest.entries.size(); ++i) {
+    const Entry& e = newest.entries[i];
+    if (older.Find(e.path)) continue;
+    missing[i] = true;
+    if (e.parent >= 0 && missing[static_cast<size_t>(e.parent)]) continue;
+    if (!lacks.empty()) lacks += ", ";
+    lacks += e.path;
+  }
+  std::vector<Block> differ;
+  for (const Entry& e : older.entries) {
+    const Entry* there = newest.Find(e.path);
+    if (there && Telling(*there->key) == Telling(*e.key)) continue;
+    Block item = KeyItem(trees, e);
+    if (!there) item.text = "Not in " + newer + ". " + item.text;
+    differ.push_back(std::move(item));
+  }
+  if (lacks.empty() && differ.empty()) {
+    blocks.push_back(Prose("Its keys are those of " + newer + "."));
+    return;
+  }
+  if (!lacks.empty()) {
+    blocks.push_back(Paragraph("It lacks these keys of " + newer +
+                               ", with everything below them: " + lacks + "."));
+  }
+  if (!differ.empty()) {
+    blocks.push_back(Paragraph("These keys it reads otherwise than " + newer + ":"));
+    blocks.insert(blocks.end(), std::make_move_iterator(differ.begin()),
+                  std::make_move_iterator(differ.end()));
+  }
+}
+
+// A variant's section: its versions, the newest's keys in a subsection
+// per key at the top, then each older version, newest first.
+Section VariantSection(std::span<const Tree> trees) {
+  const Tree& newest = trees.back();
+  const std::string_view variant = newest.doc->variant;
+  Section s{.name = "VARIANT " + Upper(variant)};
+  s.blocks.push_back({.kind = Block::Kind::Subsection, .text = "Versions"});
+  for (const Tree& t : trees) s.blocks.push_back(Item(std::string(t.doc->version), Writes(*t.doc)));
+  const std::string newer(newest.doc->version);
+  s.blocks.push_back(Paragraph(
+      "The keys of " + std::string(variant) + " " + newer + " follow, under the key at their top" +
+      (trees.size() > 1 ? "; then what each older version reads otherwise." : ".")));
+  for (const Entry& e : newest.entries) {
+    if (e.parent < 0) s.blocks.push_back({.kind = Block::Kind::Subsection, .text = e.path});
+    s.blocks.push_back(KeyItem(trees, e));
+  }
+
+  for (size_t i = trees.size() - 1; i-- > 0;) {
+    const schema::Document& d = *trees[i].doc;
+    s.blocks.push_back({.kind = Block::Kind::Subsection,
+                        .text = std::string(variant) + " " + std::string(d.version)});
+    s.blocks.push_back(Prose(Writes(d)));
+    Differences(s.blocks, trees, trees[i], newest);
+  }
+  return s;
+}
+
+Section Description() {
+  return {
+      .name = "DESCRIPTION",
+      .blocks = {
+          Prose("A Sorrel config is one YAML document, a mapping whose header keys variant and "
+                "version come first and name its dialect: the keys the rest of the document may "
+                "hold, and the Plinth spec version sorrel(1) writes from it. This page lists "
+                "every key of every registered variant and version by its place in the "
+                "document: the keys that lead to it from the top, joined by dots, with [] after "
+                "a list for each of its items, as in storage.files[].contents.source."),
+          Paragraph("Each key comes with its kind, the first version of its variant that has "
+                    "it, what it means and, where the checks allow only some values, what they "
+                    "accept. A kind is a text, an integer, a boolean, a mapping of texts (keys "
+                    "and values both texts), a record (a mapping whose keys are listed below it) "
+                    "or a list of one of these. A required text has no absent state: left out, "
+                    "it reads as the empty text; an optional record left out differs from one "
+                    "written empty. For each variant the keys of its newest "
+                    "version are listed in full, then for each older version what differs."),
+          Paragraph("Every key may be written as null (the key with nothing after it, or ~): it "
+                    "reads as absent, or empty. A boolean is true or false, or, written plain, "
+                    "one of the YAML 1.1 words yes, no, on, off, y and n, each in lower case, "
+                    "capitalised or upper case. An integer is written in YAML 1.1 syntax: 0644 "
+                    "is octal, the prefixes 0o, 0x and 0b are read, and underscores may separate "
+                    "digits. A plain scalar given to a text key is a text (name: 123 is the text "
+                    "\"123\"), and a quoted scalar is never a boolean or an integer."),
+          Paragraph("A key that the document's version does not know is not translated and "
+                    "draws the warning \"Unused key\" with its name, an error with --strict; "
+                    "the warning says which newer version knows it, or which key was most likely "
+                    "meant. The merge key << merges a mapping, or a list of mappings, into the "
+                    "mapping it is written in, whose own keys win; it is reported as an unused "
+                    "key all the same."),
+      }};
+}
+
+Section HeaderKeys(std::span<const schema::Document> documents) {
+  Section s{.name = "HEADER KEYS",
+            .blocks = {Prose("Both header keys are texts, and both must be given:")}};
+  std::string variants;
+  for (size_t i = 0; i < documents.size(); ++i) {
+    if (i > 0 && documents[i - 1].variant == documents[i].variant) continue;
+    if (!variants.empty()) variants += ", ";
+    variants += Quoted(documents[i].variant);
+  }
+  for (std::string_view name : kHeaderKeys) {
+    std::string_view doc;
+    for (const schema::Document& d : documents) {
+      if (d.records.empty()) continue;
+      for (const schema::Key& k : d.records.front().keys) {
+        if (k.name == name && doc.empty()) doc = k.doc;
+      }
+    }
+    std::string text = doc.empty() ? "" : Sentence(doc) + " ";
+    text += name == "variant" ? "Accepted: one of " + variants + "."
+                              : "Accepted: a version of the variant, exactly as listed under it "
+                                "below, pre-release suffix included.";
+    s.blocks.push_back(Item(std::string(name), std::move(text)));
+  }
+  s.blocks.push_back(
+      Paragraph("Any other pair is the error \"No translator exists for variant "
+                "... with version ...\"."));
+  return s;
+}
+
+}  // namespace
+
+std::string KindInWords(const record::TypeDesc& type) {
+  const schema::Shape s = schema::ShapeOf(type);
+  const TypeKind kind = s.value->kind;
+  if (s.list) return "list of " + Plural(kind, true);
+  std::string one = Plural(kind, false);
+  if (s.optional) return kind == TypeKind::Record ? "optional " + one : one;
+  // Without an absent state of its own, a key left out reads as its zero.
+  switch (kind) {
+    case TypeKind::String:
+      return "required " + one;
+    case TypeKind::Int:
+      return one + ", 0 when absent";
+    case TypeKind::Bool:
+      return one + ", false when absent";
+    default:
+      return one;
+  }
+}
+
+FormatDoc ConfigManual(std::span<const schema::Document> documents,
+                       std::vector<ExampleRun> examples) {
+  FormatDoc doc{.name = "sorrel-config",
+                .summary = "the keys of a Sorrel config, for every variant and version",
+                .title = "Sorrel config reference",
+                .program = "sorrel",
+                .examples = std::move(examples),
+                .see_also = {"sorrel(1)", "sorrel-check(1)"}};
+  doc.sections.push_back(Description());
+  doc.sections.push_back(HeaderKeys(documents));
+  // Each variant's versions are registered together, oldest first.
+  for (size_t begin = 0; begin < documents.size();) {
+    size_t end = begin + 1;
+    while (end < documents.size() && documents[end].variant == documents[begin].variant) ++end;
+    std::vector<Tree> trees;
+    trees.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) trees.emplace_back(documents[i]);
+    doc.sections.push_back(VariantSection(trees));
+    begin = end;
+  }
+  return doc;
+}
+
+Status LoadConfigExamples(const fs::path& dir, ConfigExamples* out) {
+  struct Shown {
+    std::string_view path, title, intro;
+    std::vector<ExampleCommand> commands;
+  };
+  static const Shown shown[] = {
+      {"examples/skua-web-server.yaml",
+       "A web server",
+       "A skua config with an operator, files inline and from the files directory, a tree of "
+       "static files, a data disk with a generated mount unit, and a mirrored boot disk whose "
+       "root is encrypted:",
+       {{.args = {"--pretty", "-d", "examples", "examples/skua-web-server.yaml"},
+         .before = "Translated with the files directory given, indented:",
+         .after = "The boot device became two disks, their partitions and filesystems, two "
+                  "arrays and an encrypted volume; the tree became one file entry per file."}}},
+      {"examples/albatross-worker.yaml",
+       "A cluster resource",
+       "An albatross config names the resource and the role of the machines it applies to:",
+       {{.args = {"examples/albatross-worker.yaml"},
+         .before = "It becomes a MachineConfig resource:"}}},
+  };
+
+  // Every regular file below the directory, in byte order of their paths,
+  // as examples/... from the top of the source tree where the commands run.
+  std::vector<std::string> all;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file(ec)) all.push_back(fs::relative(it->path(), dir, ec).string());
+  }
+  if (ec) return Error("reading " + dir.string() + ": " + ec.message());
+  std::sort(all.begin(), all.end());
+
+  std::vector<ExampleFile> files;
+  for (const std::string& path : all) {
+    std::ifstream in(dir / path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in.is_open() || in.bad()) return Error("reading " + (dir / path).string() + " failed");
+    const std::string& name = out->texts.emplace_back("examples/" + path);
+    files.push_back({.path = name, .contents = out->texts.emplace_back(std::move(text).str())});
+  }
+  for (const Shown& s : shown) {
+    Example e{.title = s.title, .intro = s.intro, .commands = s.commands};
+    for (const ExampleFile& f : files) (f.path == s.path ? e.files : e.support).push_back(f);
+    if (e.files.empty()) return Error("no example " + std::string(s.path) + " in " + dir.string());
+    out->examples.push_back(std::move(e));
+  }
+  return {};
+}
+
+}  // namespace sorrel::internal::docs
