@@ -58,7 +58,8 @@ fi
 [[ "$(field Recommends)" == *bash-completion* ]] || fail "Recommends lacks bash-completion: $(field Recommends)"
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/bin/sorrel usr/share/man/man1/sorrel.1.gz usr/share/bash-completion/completions/sorrel \
+for f in usr/bin/sorrel usr/share/man/man1/sorrel.1.gz usr/share/man/man5/sorrel-config.5.gz \
+         usr/share/bash-completion/completions/sorrel \
          usr/share/zsh/vendor-completions/_sorrel usr/share/fish/vendor_completions.d/sorrel.fish \
          usr/bin/sorrel-check usr/share/man/man1/sorrel-check.1.gz \
          usr/share/bash-completion/completions/sorrel-check \
@@ -96,6 +97,8 @@ printf 'variant: skua\nversion: 1.5.0-experimental\nstorage:\n  files:\n    - pa
   | "$work/root/usr/bin/sorrel" >"$work/out.json" || fail "the unpacked program failed to translate"
 grep -q '"source":"data:,hi"' "$work/out.json" || fail "unexpected output: $(cat "$work/out.json")"
 zcat "$work/root/usr/share/man/man1/sorrel.1.gz" | grep -q '^\.TH SORREL 1' || fail "the manual page is not sorrel(1)"
+zcat "$work/root/usr/share/man/man5/sorrel-config.5.gz" | grep -q '^\.TH SORREL\\-CONFIG 5' \
+  || fail "the config reference is not sorrel-config(5)"
 "$work/root/usr/bin/sorrel-check" --version | grep -qx "sorrel-check $version" || fail "the unpacked sorrel-check does not run"
 printf 'variant: skua\nversion: 1.5.0-experimental\n' | "$work/root/usr/bin/sorrel-check" - 2>"$work/summary" \
   || fail "the unpacked sorrel-check failed: $(cat "$work/summary")"

@@ -19,8 +19,9 @@ fail() {
 }
 
 # What was there before, and must still be there after.
-mkdir -p "$root/share/man/man1" "$root/bin"
+mkdir -p "$root/share/man/man1" "$root/share/man/man5" "$root/bin"
 echo other >"$root/share/man/man1/other.1"
+echo other >"$root/share/man/man5/other.5"
 
 # As make install does it: stripped (the archive by the rule in lib/).
 DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" --strip >/dev/null
@@ -29,6 +30,7 @@ libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected=(
   bin/sorrel
   share/man/man1/sorrel.1
+  share/man/man5/sorrel-config.5
   share/bash-completion/completions/sorrel
   share/zsh/site-functions/_sorrel
   share/fish/vendor_completions.d/sorrel.fish
@@ -70,9 +72,10 @@ if grep -rlF -e "$build" -e "$src" "$root" --exclude=sorrel --exclude=sorrel-che
 fi
 
 DESTDIR="$stage" "$src/packaging/uninstall" "$build" "$prefix" >/dev/null
-left=$(cd "$stage" && find . \( -type f -o -type l \) ! -name other.1 ! -name out.json ! -name summary ! -name leaks)
+left=$(cd "$stage" && find . \( -type f -o -type l \) ! -name other.1 ! -name other.5 ! -name out.json ! -name summary ! -name leaks)
 [[ -z "$left" ]] || fail "make uninstall left: $left"
-[[ -f "$root/share/man/man1/other.1" ]] || fail "make uninstall removed another package's file"
+[[ -f "$root/share/man/man1/other.1" && -f "$root/share/man/man5/other.5" ]] \
+  || fail "make uninstall removed another package's file"
 [[ -d "$root/bin" ]] || fail "make uninstall removed the shared bin directory"
 [[ ! -e "$root/include/sorrel" ]] || fail "make uninstall left include/sorrel"
 [[ ! -e "$root/share/sorrel" ]] || fail "make uninstall left share/sorrel"
