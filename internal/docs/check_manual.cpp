@@ -155,7 +155,8 @@ ProgramDoc CheckProgram(std::vector<ExampleRun> examples) {
           .option_notes = OptionNotes(),
           .sections = {Files(), Formats(), ExitStatus()},
           .examples = std::move(examples),
-          .output_first = true};
+          .output_first = true,
+          .see_also = {"sorrel(1)", "sorrel-config(5)"}};
 }
 
 }  // namespace sorrel::internal::docs

@@ -180,6 +180,19 @@ void Examples(Page& p, std::string_view program, const std::vector<ExampleRun>& 
   }
 }
 
+void SeeAlso(Page& p, const std::vector<std::string_view>& refs) {
+  if (refs.empty()) return;
+  p.Section("SEE ALSO");
+  std::string lines;
+  for (std::string_view ref : refs) {
+    // "sorrel(1)" as the name in bold and its section after it.
+    size_t paren = std::min(ref.find('('), ref.size());
+    if (!lines.empty()) lines += ",\n";
+    lines += Bold(ref.substr(0, paren)) + RoffEscape(ref.substr(paren));
+  }
+  p.Roff(lines);
+}
+
 // The page's first lines: what made it and its title line.
 void Title(Page& p, std::string_view made_from, std::string_view name, int section,
            std::string_view volume, std::string_view release, std::string_view date) {
@@ -415,6 +428,7 @@ std::string ManualPage(const ProgramDoc& doc, std::string_view release, std::str
     Blocks(p, s.blocks);
   }
   Examples(p, doc.name, doc.examples, doc.output_first);
+  SeeAlso(p, doc.see_also);
   return p.Take();
 }
 
@@ -431,17 +445,7 @@ std::string FormatPage(const FormatDoc& doc, std::string_view release, std::stri
     Blocks(p, s.blocks);
   }
   Examples(p, doc.program, doc.examples, /*output_first=*/false);
-  if (!doc.see_also.empty()) {
-    p.Section("SEE ALSO");
-    std::string refs;
-    for (std::string_view ref : doc.see_also) {
-      // "sorrel(1)" as the name in bold and its section after it.
-      size_t paren = ref.find('(');
-      if (!refs.empty()) refs += ",\n";
-      refs += Bold(ref.substr(0, paren)) + RoffEscape(ref.substr(std::min(paren, ref.size())));
-    }
-    p.Roff(refs);
-  }
+  SeeAlso(p, doc.see_also);
   return p.Take();
 }
 
@@ -453,7 +457,8 @@ ProgramDoc SorrelProgram(const ManualInput& in) {
           .description = Description(in),
           .option_notes = OptionNotes(),
           .sections = {Versions(in), FilesDirectory(), Findings(), ExitStatus()},
-          .examples = in.examples};
+          .examples = in.examples,
+          .see_also = {"sorrel-check(1)", "sorrel-config(5)"}};
 }
 
 std::string ManualPage(const ManualInput& in) {

@@ -95,6 +95,7 @@ struct ProgramDoc {
   // standard error: sorrel's findings come before its result, sorrel-check's
   // summary after its findings.
   bool output_first = false;
+  std::vector<std::string_view> see_also = {};  // "sorrel-config(5)"
 };
 
 // The screen of one example command: the prompt and command line, then
