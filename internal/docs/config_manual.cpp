@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "decode/decode.hpp"
 #include "semver/semver.hpp"
 
 namespace sorrel::internal::docs {
@@ -246,6 +247,16 @@ Section VariantSection(std::span<const Tree> trees) {
   return s;
 }
 
+// "a, b and c".
+std::string Words(std::span<const std::string_view> words) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
 Section Description() {
   return {
       .name = "DESCRIPTION",
@@ -265,9 +276,9 @@ Section Description() {
                     "written empty. For each variant the keys of its newest "
                     "version are listed in full, then for each older version what differs."),
           Paragraph("Every key may be written as null (the key with nothing after it, or ~): it "
-                    "reads as absent, or empty. A boolean is true or false, or, written plain, "
-                    "one of the YAML 1.1 words yes, no, on, off, y and n, each in lower case, "
-                    "capitalised or upper case. An integer is written in YAML 1.1 syntax: 0644 "
+                    "reads as absent, or empty. A boolean written plain is true for " +
+                    Words(decode::kTrueWords) + ", and false for " + Words(decode::kFalseWords) +
+                    ". An integer is written in YAML 1.1 syntax: 0644 "
                     "is octal, the prefixes 0o, 0x and 0b are read, and underscores may separate "
                     "digits. A plain scalar given to a text key is a text (name: 123 is the text "
                     "\"123\"), and a quoted scalar is never a boolean or an integer."),
