@@ -1,6 +1,7 @@
 #include "internal/docs/config_manual.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -135,15 +136,18 @@ std::string Sentence(std::string_view text) {
   return s;
 }
 
-// What an entry tells of its key apart from the version that introduced
-// it: its kind, meaning and what is accepted. Two versions whose entries
-// say the same here read the key alike.
-std::string Telling(const schema::Key& k) {
-  std::string text = KindInWords(k.Type()) + ".";
-  if (!k.doc.empty()) text += " " + Sentence(k.doc);
+// What an entry says of its key beyond its kind and first version: its
+// meaning and what the checks accept.
+std::string Meaning(const schema::Key& k) {
+  std::string text = Sentence(k.doc);
   std::string accepted = AcceptedWords(k.accepted);
-  if (!accepted.empty()) text += " " + accepted;
-  return text;
+  if (!text.empty() && !accepted.empty()) text += ' ';
+  return text + accepted;
+}
+
+// Whether two versions read a key alike.
+bool SameReading(const schema::Key& a, const schema::Key& b) {
+  return KindInWords(a.Type()) == KindInWords(b.Type()) && Meaning(a) == Meaning(b);
 }
 
 // The oldest version of the variant whose tree has `path`: versions are
@@ -155,12 +159,13 @@ std::string_view Since(std::span<const Tree> trees, std::string_view path) {
   return {};
 }
 
+// "Text, since 1.0.0. What it means. Accepted: ..."
 Block KeyItem(std::span<const Tree> trees, const Entry& e) {
-  std::string telling = Telling(*e.key);
-  // "Text, since 1.0.0. ..."
-  std::string text = telling.substr(0, telling.find('.'));
-  text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  text += ", since " + std::string(Since(trees, e.path)) + telling.substr(telling.find('.'));
+  std::string text = KindInWords(e.key->Type());
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  text += ", since " + std::string(Since(trees, e.path)) + ".";
+  std::string meaning = Meaning(*e.key);
+  if (!meaning.empty()) text += " " + meaning;
   return Item(e.path, std::move(text));
 }
 
@@ -200,7 +205,7 @@ void Differences(std::vector<Block>& blocks, std::span<const Tree> trees, const 
   std::vector<Block> differ;
   for (const Entry& e : older.entries) {
     const Entry* there = newest.Find(e.path);
-    if (there && Telling(*there->key) == Telling(*e.key)) continue;
+    if (there && SameReading(*there->key, *e.key)) continue;
     Block item = KeyItem(trees, e);
     if (!there) item.text = "Not in " + newer + ". " + item.text;
     differ.push_back(std::move(item));

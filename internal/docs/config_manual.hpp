@@ -44,8 +44,11 @@ Status LoadConfigExamples(const std::filesystem::path& dir, ConfigExamples* out)
 FormatDoc ConfigManual(std::span<const schema::Document> documents,
                        std::vector<ExampleRun> examples);
 
-// A key's kind in words: "text", "list of records", "mapping of texts", with
-// "required" before a text or record that has no absent state of its own.
+// A key's kind in words: "text", "list of records", "mapping of texts".
+// Where a kind differs from the usual one of its sort, the words say so: a
+// text without an absent state of its own is "required text", a number or
+// flag without one says what it reads as when left out, and a record with
+// one is an "optional record".
 std::string KindInWords(const record::TypeDesc& type);
 
 }  // namespace sorrel::internal::docs
