@@ -296,6 +296,23 @@ Section Description() {
       }};
 }
 
+// The shape of a document: the header keys first, as the newest version
+// of the first variant has them.
+Section Synopsis(std::span<const schema::Document> documents) {
+  Section s{.name = "SYNOPSIS",
+            .blocks = {Prose("A YAML document whose first keys name its variant and version:")}};
+  if (documents.empty()) return s;
+  size_t newest = 0;
+  while (newest + 1 < documents.size() && documents[newest + 1].variant == documents[0].variant) {
+    ++newest;
+  }
+  const schema::Document& d = documents[newest];
+  s.blocks.push_back(Verbatim(std::string(kHeaderKeys[0]) + ": " + std::string(d.variant) + "\n" +
+                              std::string(kHeaderKeys[1]) + ": " + std::string(d.version) + "\n" +
+                              "# then the keys of that variant and version\n"));
+  return s;
+}
+
 Section HeaderKeys(std::span<const schema::Document> documents) {
   Section s{.name = "HEADER KEYS",
             .blocks = {Prose("Both header keys are texts, and both must be given:")}};
@@ -354,6 +371,7 @@ FormatDoc ConfigManual(std::span<const schema::Document> documents,
                 .program = "sorrel",
                 .examples = std::move(examples),
                 .see_also = {"sorrel(1)", "sorrel-check(1)"}};
+  doc.sections.push_back(Synopsis(documents));
   doc.sections.push_back(Description());
   doc.sections.push_back(HeaderKeys(documents));
   // Each variant's versions are registered together, oldest first.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -98,7 +99,10 @@ TEST(ConfigManualTest, KeysOfTheNewestVersion) {
   }
   // The header keys are told once, not in each version's keys.
   EXPECT_EQ(ItemText(Subsection(doc, "VARIANT SKUA", "variant"), "variant"), "(none)");
-  EXPECT_NE(ItemText(doc.sections[1].blocks, "variant").find("\"albatross\""), std::string::npos);
+  auto header = std::find_if(doc.sections.begin(), doc.sections.end(),
+                             [](const Section& s) { return s.name == "HEADER KEYS"; });
+  ASSERT_NE(header, doc.sections.end());
+  EXPECT_NE(ItemText(header->blocks, "variant").find("\"albatross\""), std::string::npos);
 }
 
 TEST(ConfigManualTest, OlderVersionsTellWhatDiffers) {
@@ -139,7 +143,7 @@ TEST(ConfigManualTest, DescriptionsAreEscapedOnThePage) {
   for (int i = 0; i < 30; ++i) tricky += " .dot 'tick";
   std::vector<schema::Document> docs = WithDocs(tricky);
   const std::string page = FormatPage(ConfigManual(docs, {}), "1.0", "2026-12-20");
-  const std::regex request(R"(^\.(\\" |TH |SH |SS |TP$|PP$|RS$|RE$|EX$|EE$|nh$|ad l$))");
+  const std::regex request(R"(^\.(\\" |TH |SH |SS |TP$|PP$|RS$|RE$|EX$|EE$|nh$|ad l$|nr HY 0$))");
   std::istringstream in(page);
   int guarded = 0;
   for (std::string line; std::getline(in, line);) {

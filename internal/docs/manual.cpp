@@ -435,8 +435,10 @@ std::string ManualPage(const ProgramDoc& doc, std::string_view release, std::str
 std::string FormatPage(const FormatDoc& doc, std::string_view release, std::string_view date) {
   Page p;
   Title(p, "Sorrel's record descriptions", doc.name, 5, "File Formats", release, date);
-  // Key names are looked up as written: never hyphenated, and the lines
-  // not stretched around a long pattern.
+  // Key names are looked up as written: never hyphenated (HY is what the
+  // man macros turn hyphenation back on with after an example), and the
+  // lines not stretched around a long pattern.
+  p.Request("nr", "HY 0");
   p.Request("nh");
   p.Request("ad", "l");
   Name(p, doc.name, doc.summary);
