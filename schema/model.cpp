@@ -1,5 +1,6 @@
 #include "schema/model.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <unordered_map>
@@ -32,10 +33,10 @@ Shape ShapeOf(const TypeDesc& type) {
 namespace {
 
 // A place as the keys leading to it from the root.
-using Place = std::vector<std::string_view>;
+using Steps = std::vector<std::string_view>;
 
 // The field keyed `key` at `place` below `root`, or null.
-const FieldDesc* FieldAt(const TypeDesc& root, const Place& place, std::string_view key) {
+const FieldDesc* FieldAt(const TypeDesc& root, const Steps& place, std::string_view key) {
   const TypeDesc* type = &root;
   for (size_t i = 0; i <= place.size(); ++i) {
     type = ShapeOf(*type).value;
@@ -51,7 +52,7 @@ const FieldDesc* FieldAt(const TypeDesc& root, const Place& place, std::string_v
   return nullptr;
 }
 
-std::string PlaceText(const Place& place, const std::vector<bool>& lists) {
+std::string PlaceText(const Steps& place, const std::vector<bool>& lists) {
   std::string text;
   for (size_t i = 0; i < place.size(); ++i) {
     if (!text.empty()) text += '.';
@@ -68,7 +69,7 @@ std::string SpecOf(const record::Rules& rules) {
 
 // Builds one version's document. `versions` are all registered versions,
 // `self` this one's index: the variant's newer versions and every
-// variant's newest lend their descriptions, its older ones date the keys.
+// variant's newest lend their descriptions.
 Document Build(std::span<const config::RegisteredVersion> versions, size_t self) {
   const config::RegisteredVersion& v = versions[self];
   Document doc;
@@ -87,17 +88,11 @@ Document Build(std::span<const config::RegisteredVersion> versions, size_t self)
     for (size_t j = i + 1; j < versions.size(); ++j) newest &= versions[j].variant != versions[i].variant;
     if (newest && versions[i].variant != v.variant) lenders.push_back(versions[i].root);
   }
-  // Who may have had a key first: the variant's versions up to this one.
-  std::vector<const config::RegisteredVersion*> older;
-  for (size_t i = 0; i <= self; ++i) {
-    if (versions[i].variant == v.variant) older.push_back(&versions[i]);
-  }
-
   // Breadth of the walk as ReachedRecords goes, keeping each kind's place.
   std::vector<const TypeDesc*> order = record::ReachedRecords(*v.root, false);
   std::unordered_map<const TypeDesc*, int> index;
   for (size_t i = 0; i < order.size(); ++i) index[order[i]] = static_cast<int>(i);
-  std::vector<std::pair<Place, std::vector<bool>>> places(order.size());
+  std::vector<std::pair<Steps, std::vector<bool>>> places(order.size());
   std::vector<bool> placed(order.size(), false);
   placed[0] = true;
   // Places follow the same order: a kind is first reached from a kind
@@ -124,7 +119,7 @@ Document Build(std::span<const config::RegisteredVersion> versions, size_t self)
     r.desc = &d;
     r.name = std::string(d.name);
     if (names[d.name] > 1) r.name += std::to_string(++numbered[d.name]);
-    const Place& place = places[i].first;
+    const Steps& place = places[i].first;
     r.place = PlaceText(place, places[i].second);
     for (const FlatField& flat : d.Flat()) {
       const FieldDesc& f = *flat.field;
@@ -137,12 +132,6 @@ Document Build(std::span<const config::RegisteredVersion> versions, size_t self)
         if (const FieldDesc* there = FieldAt(*lenders[l], place, f.yaml_key)) {
           k.doc = there->doc;
           if (!k.doc.empty()) k.lender = there;
-        }
-      }
-      for (const config::RegisteredVersion* o : older) {
-        if (FieldAt(*o->root, place, f.yaml_key)) {
-          k.since = o->version;
-          break;
         }
       }
       // A field that says nothing is the newer one's, what it accepts
@@ -159,7 +148,34 @@ Document Build(std::span<const config::RegisteredVersion> versions, size_t self)
   return doc;
 }
 
+// The keys of `d` at every place, walked from the root.
+std::vector<Place> Places(const Document& d) {
+  std::vector<Place> places;
+  std::vector<int> open;  // the records being walked, outermost first
+  auto walk = [&](auto& self, int record, const std::string& prefix, int parent) -> void {
+    open.push_back(record);
+    const std::vector<Key>& keys = d.records[static_cast<size_t>(record)].keys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const Key& k = keys[i];
+      const int at = static_cast<int>(places.size());
+      places.push_back({prefix + std::string(k.name), record, static_cast<int>(i), parent, {}});
+      if (k.record < 0 || std::find(open.begin(), open.end(), k.record) != open.end()) continue;
+      std::string below = places.back().path;
+      if (ShapeOf(k.Type()).list) below += "[]";
+      self(self, k.record, below + ".", at);
+    }
+    open.pop_back();
+  };
+  if (!d.records.empty()) walk(walk, 0, "", -1);
+  return places;
+}
+
 }  // namespace
+
+const Place* Document::Find(std::string_view path) const {
+  auto it = by_path.find(std::string(path));
+  return it == by_path.end() ? nullptr : &places[it->second];
+}
 
 const std::vector<Document>& Documents() {
   static const std::vector<Document> documents = [] {
@@ -167,6 +183,22 @@ const std::vector<Document>& Documents() {
     std::vector<Document> docs;
     docs.reserve(versions.size());
     for (size_t i = 0; i < versions.size(); ++i) docs.push_back(Build(versions, i));
+    for (Document& d : docs) {
+      d.places = Places(d);
+      d.by_path.reserve(d.places.size());
+      for (size_t i = 0; i < d.places.size(); ++i) d.by_path.emplace(d.places[i].path, i);
+    }
+    for (Document& d : docs) {
+      for (Place& p : d.places) {
+        // Versions are registered oldest first; this one has the path.
+        for (const Document& o : docs) {
+          if (o.variant == d.variant && o.Find(p.path)) {
+            p.since = o.version;
+            break;
+          }
+        }
+      }
+    }
     return docs;
   }();
   return documents;

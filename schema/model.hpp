@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "record/record.hpp"
@@ -30,9 +31,6 @@ struct Key {
   std::string_view doc;
   // The newer version's field `doc` was taken from, or null.
   const record::FieldDesc* lender = nullptr;
-  // The oldest version of the variant that reads a key of this name at
-  // this place.
-  std::string_view since;
   // What the checks accept, for this version's output; absent where the
   // kind says all.
   std::optional<record::Accepted> accepted;
@@ -54,11 +52,32 @@ struct Record {
   std::vector<Key> keys;
 };
 
+// A key at one place of a document, by the full path that leads to it. A
+// record reached at several places has its keys at each (the contents of
+// a file and a config to merge are both resources); a record that holds
+// itself (through lists) is not entered again below itself.
+struct Place {
+  std::string path;  // "storage.files[].contents.source"
+  int record = -1, key = -1;  // the key: Document::records[record].keys[key]
+  int parent = -1;  // the place of the key that holds this one's record; -1 at the top
+  // The oldest version of the variant that reads a key at this path.
+  std::string_view since;
+};
+
 // A registered version's documents.
 struct Document {
   std::string_view variant, version;
   std::string spec;              // the output's spec version ("3.4.0-experimental")
   std::vector<Record> records;  // the root first, then in the order first reached
+  std::vector<Place> places;     // parents before the keys below them, in key order
+
+  // The place at `path`, or null.
+  const Place* Find(std::string_view path) const;
+  const Key& KeyOf(const Place& p) const {
+    return records[static_cast<size_t>(p.record)].keys[static_cast<size_t>(p.key)];
+  }
+
+  std::unordered_map<std::string, size_t> by_path;  // into `places`
 };
 
 // Every registered version, in registration order (each variant's oldest

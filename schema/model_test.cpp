@@ -54,19 +54,31 @@ TEST(Model, PlacesVersionsAndOutputs) {
   EXPECT_EQ(skua.spec, "3.4.0-experimental");
   EXPECT_EQ(skua.records.front().place, "");
   struct Case {
-    std::string_view place, key, since;
+    std::string_view path, since;
   };
-  for (const Case& c : {Case{"", "variant", "1.0.0"}, Case{"", "kernel_arguments", "1.4.0"},
-                        Case{"", "boot_device", "1.3.0"}, Case{"storage", "luks", "1.2.0"},
-                        Case{"storage.disks[].partitions[]", "resize", "1.2.0"},
-                        Case{"plinth.config.merge[]", "local", "1.1.0"}}) {
-    const Key* k = KeyAt(skua, c.place, c.key);
-    ASSERT_NE(k, nullptr) << c.place << " " << c.key;
-    EXPECT_EQ(k->since, c.since) << c.place << " " << c.key;
+  // A resource's compression is as old as a file's contents, and younger
+  // than the configs to merge, though both are one record kind today.
+  for (const Case& c : {Case{"variant", "1.0.0"}, Case{"kernel_arguments", "1.4.0"},
+                        Case{"boot_device", "1.3.0"}, Case{"storage.luks", "1.2.0"},
+                        Case{"storage.disks[].partitions[].resize", "1.2.0"},
+                        Case{"plinth.config.merge[].local", "1.1.0"},
+                        Case{"plinth.config.merge[].compression", "1.1.0"},
+                        Case{"storage.files[].contents.compression", "1.0.0"},
+                        Case{"storage.luks[].clevis.tang[].url", "1.2.0"}}) {
+    const Place* p = skua.Find(c.path);
+    ASSERT_NE(p, nullptr) << c.path;
+    EXPECT_EQ(p->since, c.since) << c.path;
   }
   EXPECT_EQ(Find("skua", "1.0.0").spec, "3.0.0");
-  EXPECT_EQ(KeyAt(Find("albatross", "4.10.0-experimental"), "storage", "luks")->since, "4.8.0");
-  EXPECT_EQ(KeyAt(Find("heron", "0.1.0"), "storage", "luks")->since, "0.1.0");
+  EXPECT_EQ(Find("albatross", "4.10.0-experimental").Find("storage.luks")->since, "4.8.0");
+  EXPECT_EQ(Find("heron", "0.1.0").Find("storage.luks")->since, "0.1.0");
+  // Every place's parent holds it.
+  for (const Place& p : skua.places) {
+    if (p.parent < 0) continue;
+    const Place& parent = skua.places[static_cast<size_t>(p.parent)];
+    EXPECT_EQ(p.path.rfind(parent.path, 0), 0u) << p.path;
+    EXPECT_GE(skua.KeyOf(parent).record, 0) << parent.path;
+  }
 }
 
 // What the checks accept follows the version's output: 3.2.0 knows no

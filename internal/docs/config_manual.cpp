@@ -26,57 +26,8 @@ bool IsHeaderKey(std::string_view key) {
   return std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), key) != std::end(kHeaderKeys);
 }
 
-// One key at one place of a version's documents.
-struct Entry {
-  std::string path;  // "storage.files[].contents.source"
-  const schema::Key* key = nullptr;
-  int parent = -1;  // the entry of the key holding this one's record, or -1 at the top
-};
-
-// A version's keys as a tree by place, parents before their keys. A record
-// reached at several places is told at each, so that every place can be
-// found by its full path; a record that (through lists) holds itself is
-// not entered again below itself.
-std::vector<Entry> Entries(const schema::Document& d) {
-  std::vector<Entry> entries;
-  std::vector<int> open;  // the records being walked, outermost first
-  auto walk = [&](auto& self, int record, const std::string& prefix, int parent) -> void {
-    open.push_back(record);
-    for (const schema::Key& k : d.records[static_cast<size_t>(record)].keys) {
-      if (parent < 0 && IsHeaderKey(k.name)) continue;
-      Entry e{.path = prefix + std::string(k.name), .key = &k, .parent = parent};
-      const int at = static_cast<int>(entries.size());
-      entries.push_back(std::move(e));
-      if (k.record < 0 || std::find(open.begin(), open.end(), k.record) != open.end()) continue;
-      std::string below = entries.back().path;
-      if (schema::ShapeOf(k.Type()).list) below += "[]";
-      self(self, k.record, below + ".", at);
-    }
-    open.pop_back();
-  };
-  if (!d.records.empty()) walk(walk, 0, "", -1);
-  return entries;
-}
-
-// A version's entries, and each found by its path.
-struct Tree {
-  const schema::Document* doc = nullptr;
-  std::vector<Entry> entries;
-  std::unordered_map<std::string_view, size_t> by_path;
-
-  explicit Tree(const schema::Document& d) : doc(&d), entries(Entries(d)) {
-    by_path.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) by_path.emplace(entries[i].path, i);
-  }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
-  Tree(Tree&&) = default;
-
-  const Entry* Find(std::string_view path) const {
-    auto it = by_path.find(path);
-    return it == by_path.end() ? nullptr : &entries[it->second];
-  }
-};
+// The header keys are told once, apart from every version's keys.
+bool IsHeader(const schema::Place& p) { return p.parent < 0 && IsHeaderKey(p.path); }
 
 std::string Plural(TypeKind kind, bool many) {
   switch (kind) {
@@ -150,21 +101,13 @@ bool SameReading(const schema::Key& a, const schema::Key& b) {
   return KindInWords(a.Type()) == KindInWords(b.Type()) && Meaning(a) == Meaning(b);
 }
 
-// The oldest version of the variant whose tree has `path`: versions are
-// registered oldest first.
-std::string_view Since(std::span<const Tree> trees, std::string_view path) {
-  for (const Tree& t : trees) {
-    if (t.Find(path)) return t.doc->version;
-  }
-  return {};
-}
-
 // "Text, since 1.0.0. What it means. Accepted: ..."
-Block KeyItem(std::span<const Tree> trees, const Entry& e) {
-  std::string text = KindInWords(e.key->Type());
+Block KeyItem(const schema::Document& d, const schema::Place& e) {
+  const schema::Key& key = d.KeyOf(e);
+  std::string text = KindInWords(key.Type());
   text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  text += ", since " + std::string(Since(trees, e.path)) + ".";
-  std::string meaning = Meaning(*e.key);
+  text += ", since " + std::string(e.since) + ".";
+  std::string meaning = Meaning(key);
   if (!meaning.empty()) text += " " + meaning;
   return Item(e.path, std::move(text));
 }
@@ -189,13 +132,14 @@ std::string Upper(std::string_view text) {
 // How an older version's keys differ from the newest's: the keys it
 // lacks (each at the highest place it lacks), then those it reads
 // otherwise or that only it has, told in full.
-void Differences(std::vector<Block>& blocks, std::span<const Tree> trees, const Tree& older,
-                 const Tree& newest) {
-  const std::string newer(newest.doc->version);
+void Differences(std::vector<Block>& blocks, const schema::Document& older,
+                 const schema::Document& newest) {
+  const std::string newer(newest.version);
   std::string lacks;
-  std::vector<bool> missing(newest.entries.size(), false);
-  for (size_t i = 0; i < newest.entries.size(); ++i) {
-    const Entry& e = newest.entries[i];
+  std::vector<bool> missing(newest.places.size(), false);
+  for (size_t i = 0; i < newest.places.size(); ++i) {
+    const schema::Place& e = newest.places[i];
+    if (IsHeader(e)) continue;
     if (older.Find(e.path)) continue;
     missing[i] = true;
     if (e.parent >= 0 && missing[static_cast<size_t>(e.parent)]) continue;
@@ -203,10 +147,11 @@ void Differences(std::vector<Block>& blocks, std::span<const Tree> trees, const 
     lacks += e.path;
   }
   std::vector<Block> differ;
-  for (const Entry& e : older.entries) {
-    const Entry* there = newest.Find(e.path);
-    if (there && SameReading(*there->key, *e.key)) continue;
-    Block item = KeyItem(trees, e);
+  for (const schema::Place& e : older.places) {
+    if (IsHeader(e)) continue;
+    const schema::Place* there = newest.Find(e.path);
+    if (there && SameReading(newest.KeyOf(*there), older.KeyOf(e))) continue;
+    Block item = KeyItem(older, e);
     if (!there) item.text = "Not in " + newer + ". " + item.text;
     differ.push_back(std::move(item));
   }
@@ -227,27 +172,30 @@ void Differences(std::vector<Block>& blocks, std::span<const Tree> trees, const 
 
 // A variant's section: its versions, the newest's keys in a subsection
 // per key at the top, then each older version, newest first.
-Section VariantSection(std::span<const Tree> trees) {
-  const Tree& newest = trees.back();
-  const std::string_view variant = newest.doc->variant;
+Section VariantSection(std::span<const schema::Document> versions) {
+  const schema::Document& newest = versions.back();
+  const std::string_view variant = newest.variant;
   Section s{.name = "VARIANT " + Upper(variant)};
   s.blocks.push_back({.kind = Block::Kind::Subsection, .text = "Versions"});
-  for (const Tree& t : trees) s.blocks.push_back(Item(std::string(t.doc->version), Writes(*t.doc)));
-  const std::string newer(newest.doc->version);
+  for (const schema::Document& d : versions) {
+    s.blocks.push_back(Item(std::string(d.version), Writes(d)));
+  }
+  const std::string newer(newest.version);
   s.blocks.push_back(Paragraph(
       "The keys of " + std::string(variant) + " " + newer + " follow, under the key at their top" +
-      (trees.size() > 1 ? "; then what each older version reads otherwise." : ".")));
-  for (const Entry& e : newest.entries) {
+      (versions.size() > 1 ? "; then what each older version reads otherwise." : ".")));
+  for (const schema::Place& e : newest.places) {
+    if (IsHeader(e)) continue;
     if (e.parent < 0) s.blocks.push_back({.kind = Block::Kind::Subsection, .text = e.path});
-    s.blocks.push_back(KeyItem(trees, e));
+    s.blocks.push_back(KeyItem(newest, e));
   }
 
-  for (size_t i = trees.size() - 1; i-- > 0;) {
-    const schema::Document& d = *trees[i].doc;
+  for (size_t i = versions.size() - 1; i-- > 0;) {
+    const schema::Document& d = versions[i];
     s.blocks.push_back({.kind = Block::Kind::Subsection,
                         .text = std::string(variant) + " " + std::string(d.version)});
     s.blocks.push_back(Prose(Writes(d)));
-    Differences(s.blocks, trees, trees[i], newest);
+    Differences(s.blocks, d, newest);
   }
   return s;
 }
@@ -378,10 +326,7 @@ FormatDoc ConfigManual(std::span<const schema::Document> documents,
   for (size_t begin = 0; begin < documents.size();) {
     size_t end = begin + 1;
     while (end < documents.size() && documents[end].variant == documents[begin].variant) ++end;
-    std::vector<Tree> trees;
-    trees.reserve(end - begin);
-    for (size_t i = begin; i < end; ++i) trees.emplace_back(documents[i]);
-    doc.sections.push_back(VariantSection(trees));
+    doc.sections.push_back(VariantSection(std::span(documents).subspan(begin, end - begin)));
     begin = end;
   }
   return doc;
