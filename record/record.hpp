@@ -664,6 +664,17 @@ constexpr FieldDesc Field(std::string_view name, std::string_view yaml, std::str
   return d;
 }
 
+// A field's description in a record written once over a kind that is
+// optional in some versions and a plain value in others (a link's target,
+// an array's level): `optional` where `Kind` is a std::optional, else
+// `plain`. The compiler picks, so both texts stay beside the field:
+//
+//   SORREL_YAML(Level, "level", record::DocByKind<LevelKind>("...", "..."))
+template <typename Kind>
+constexpr std::string_view DocByKind(std::string_view optional, std::string_view plain) {
+  return internal::IsOptional<Kind>::value ? optional : plain;
+}
+
 // An embedded record: a base class of `Self`.
 template <typename Self, typename Base>
 constexpr FieldDesc Embed(std::string_view name) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "record/testing/test_records.hpp"
 
 namespace sorrel::record {
@@ -160,6 +163,27 @@ TEST(RecordDescTest, KindNamesAreUnqualifiedHoweverWritten) {
   EXPECT_EQ(TypeOf<qualified::Inner>()->name, "Inner");
   EXPECT_EQ(TypeOf<List<qualified::Inner>>()->name, "[]Inner");
   EXPECT_EQ(Outer::Describe().fields[0].name, "Inner");
+}
+
+// One record written over a kind that is optional in one version and plain
+// in another carries each version's own text, and the other extras beside it.
+template <typename TargetKind>
+struct Pointer {
+  TargetKind Target;
+  SORREL_RECORD(Pointer);
+};
+template <typename TargetKind>
+SORREL_DESCRIBE(Pointer<TargetKind>,
+                SORREL_YAML(Target, "target",
+                            DocByKind<TargetKind>("May be left out", "Always written"), kAutoSkip))
+
+TEST(RecordDescTest, DescriptionChosenByTheFieldsKind) {
+  const FieldDesc& optional = Pointer<std::optional<std::string>>::Describe().fields[0];
+  const FieldDesc& plain = Pointer<std::string>::Describe().fields[0];
+  EXPECT_EQ(optional.doc, "May be left out");
+  EXPECT_EQ(plain.doc, "Always written");
+  EXPECT_TRUE(plain.auto_skip());
+  EXPECT_EQ(plain.accepted, nullptr);
 }
 
 TEST(CapabilityTest, RulesTakingChecksAreFoundLikeOthers) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/common/common.hpp"
 #include "config/util/operations.hpp"
@@ -33,7 +34,9 @@ struct HTTPHeader {
   std::optional<std::string> Value;
   SORREL_RECORD(HTTPHeader);
 };
-SORREL_DESCRIBE(HTTPHeader, SORREL_YAML(Name, "name"), SORREL_YAML(Value, "value"))
+SORREL_DESCRIBE(HTTPHeader,
+                SORREL_YAML(Name, "name", "Name of an HTTP header sent when fetching the source"),
+                SORREL_YAML(Value, "value", "Value of the header; present but empty is refused"))
 
 using HTTPHeaders = record::List<HTTPHeader>;
 
@@ -41,7 +44,11 @@ struct Verification {
   std::optional<std::string> Hash;
   SORREL_RECORD(Verification);
 };
-SORREL_DESCRIBE(Verification, SORREL_YAML(Hash, "hash", plinth::util::AcceptedHash))
+SORREL_DESCRIBE(
+    Verification,
+    SORREL_YAML(Hash, "hash",
+                "Hash the fetched contents must match: function, a hyphen, hex digest (sha512-...)",
+                plinth::util::AcceptedHash))
 
 struct Resource {
   std::optional<std::string> Compression;
@@ -55,10 +62,19 @@ struct Resource {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Resource);
 };
-SORREL_DESCRIBE(Resource, SORREL_YAML(Compression, "compression", plinth::util::AcceptedCompression),
-                SORREL_YAML(HTTPHeaders, "http_headers"), SORREL_YAML(Source, "source"),
-                SORREL_YAML(Inline, "inline"), SORREL_YAML(Local, "local"),
-                SORREL_YAML(Verification, "verification"))
+SORREL_DESCRIBE(
+    Resource,
+    SORREL_YAML(Compression, "compression",
+                "Compression of the contents as stored: gzip, or empty for none",
+                plinth::util::AcceptedCompression),
+    SORREL_YAML(HTTPHeaders, "http_headers",
+                "HTTP headers sent when fetching the source (http and https sources only)"),
+    SORREL_YAML(Source, "source", "URL the contents are fetched from"),
+    SORREL_YAML(Inline, "inline",
+                "The contents as text, made into a data URL in source; not with source or local"),
+    SORREL_YAML(Local, "local",
+                "A file of the files directory (-d) whose bytes become a data URL in source"),
+    SORREL_YAML(Verification, "verification", "How the fetched contents are verified"))
 
 // Records written once for several versions, over the kinds of what they
 // hold that change between them; each version instantiates them with its
@@ -73,8 +89,10 @@ struct PlinthConfig {
   SORREL_RECORD(PlinthConfig);
 };
 template <typename Reference>
-SORREL_DESCRIBE(PlinthConfig<Reference>, SORREL_YAML(Merge, "merge"),
-                SORREL_YAML(Replace, "replace"))
+SORREL_DESCRIBE(PlinthConfig<Reference>,
+                SORREL_YAML(Merge, "merge",
+                            "Other configs to fetch and merge with this one, in order"),
+                SORREL_YAML(Replace, "replace", "A config to fetch and use in place of this one"))
 
 // The certificate authorities, as `Reference`.
 template <typename Reference>
@@ -84,7 +102,8 @@ struct TLS {
 };
 template <typename Reference>
 SORREL_DESCRIBE(TLS<Reference>,
-                SORREL_YAML(CertificateAuthorities, "certificate_authorities"))
+                SORREL_YAML(CertificateAuthorities, "certificate_authorities",
+                            "Certificate authorities trusted when fetching resources over HTTPS"))
 
 template <typename Reference>
 struct Security {
@@ -92,7 +111,7 @@ struct Security {
   SORREL_RECORD(Security);
 };
 template <typename Reference>
-SORREL_DESCRIBE(Security<Reference>, SORREL_YAML(TLS, "tls"))
+SORREL_DESCRIBE(Security<Reference>, SORREL_YAML(TLS, "tls", "TLS settings for fetching resources"))
 
 }  // namespace form
 
@@ -106,16 +125,22 @@ struct Proxy {
   record::List<std::string> NoProxy;
   SORREL_RECORD(Proxy);
 };
-SORREL_DESCRIBE(Proxy, SORREL_YAML(HTTPProxy, "http_proxy"), SORREL_YAML(HTTPSProxy, "https_proxy"),
-                SORREL_YAML(NoProxy, "no_proxy"))
+SORREL_DESCRIBE(
+    Proxy,
+    SORREL_YAML(HTTPProxy, "http_proxy", "Proxy URL (http or https) for fetching http resources"),
+    SORREL_YAML(HTTPSProxy, "https_proxy",
+                "Proxy URL (http or https) for https resources; a plain-http one draws a warning"),
+    SORREL_YAML(NoProxy, "no_proxy", "Hosts and domains fetched without going through a proxy"))
 
 struct Timeouts {
   std::optional<int64_t> HTTPResponseHeaders;
   std::optional<int64_t> HTTPTotal;
   SORREL_RECORD(Timeouts);
 };
-SORREL_DESCRIBE(Timeouts, SORREL_YAML(HTTPResponseHeaders, "http_response_headers"),
-                SORREL_YAML(HTTPTotal, "http_total"))
+SORREL_DESCRIBE(Timeouts,
+                SORREL_YAML(HTTPResponseHeaders, "http_response_headers",
+                            "Seconds to wait for the response headers of an HTTP request"),
+                SORREL_YAML(HTTPTotal, "http_total", "Seconds an HTTP request may take in all"))
 
 // The output record has one more field, `version`, which only the
 // translator writes.
@@ -126,16 +151,23 @@ struct Plinth {
   v0_5_exp::Timeouts Timeouts;
   SORREL_RECORD(Plinth);
 };
-SORREL_DESCRIBE(Plinth, SORREL_YAML(Config, "config"), SORREL_YAML(Proxy, "proxy"),
-                SORREL_YAML(Security, "security"), SORREL_YAML(Timeouts, "timeouts"))
+SORREL_DESCRIBE(Plinth,
+                SORREL_YAML(Config, "config",
+                            "Other configs to merge with this one or to replace it"),
+                SORREL_YAML(Proxy, "proxy", "Proxies for fetching resources"),
+                SORREL_YAML(Security, "security", "Security settings for fetching resources"),
+                SORREL_YAML(Timeouts, "timeouts", "Time limits for fetching resources"))
 
 struct KernelArguments {
   record::List<std::string> ShouldExist;
   record::List<std::string> ShouldNotExist;
   SORREL_RECORD(KernelArguments);
 };
-SORREL_DESCRIBE(KernelArguments, SORREL_YAML(ShouldExist, "should_exist"),
-                SORREL_YAML(ShouldNotExist, "should_not_exist"))
+SORREL_DESCRIBE(
+    KernelArguments,
+    SORREL_YAML(ShouldExist, "should_exist",
+                "Kernel arguments the machine must have; none may also be in should_not_exist"),
+    SORREL_YAML(ShouldNotExist, "should_not_exist", "Kernel arguments the machine must not have"))
 
 struct PasswdGroup {
   std::optional<int64_t> Gid;
@@ -145,9 +177,12 @@ struct PasswdGroup {
   std::optional<bool> System;
   SORREL_RECORD(PasswdGroup);
 };
-SORREL_DESCRIBE(PasswdGroup, SORREL_YAML(Gid, "gid"), SORREL_YAML(Name, "name"),
-                SORREL_YAML(PasswordHash, "password_hash"), SORREL_YAML(ShouldExist, "should_exist"),
-                SORREL_YAML(System, "system"))
+SORREL_DESCRIBE(PasswdGroup, SORREL_YAML(Gid, "gid", "Numeric ID of the group"),
+                SORREL_YAML(Name, "name", "Name of the group; identifies the entry"),
+                SORREL_YAML(PasswordHash, "password_hash",
+                            "Hashed password of the group, as the shadow file holds it"),
+                SORREL_YAML(ShouldExist, "should_exist", "False asks for the group to be deleted"),
+                SORREL_YAML(System, "system", "Create it as a system group"))
 
 // `should_exist` sits before `ssh_authorized_keys` here, unlike the output
 // record; the order matters to the validator walk and the translation set.
@@ -168,36 +203,59 @@ struct PasswdUser {
   std::optional<int64_t> UID;
   SORREL_RECORD(PasswdUser);
 };
-SORREL_DESCRIBE(PasswdUser, SORREL_YAML(Gecos, "gecos"), SORREL_YAML(Groups, "groups"),
-                SORREL_YAML(HomeDir, "home_dir"), SORREL_YAML(Name, "name"),
-                SORREL_YAML(NoCreateHome, "no_create_home"), SORREL_YAML(NoLogInit, "no_log_init"),
-                SORREL_YAML(NoUserGroup, "no_user_group"),
-                SORREL_YAML(PasswordHash, "password_hash"),
-                SORREL_YAML(PrimaryGroup, "primary_group"),
-                SORREL_YAML(ShouldExist, "should_exist"),
-                SORREL_YAML(SSHAuthorizedKeys, "ssh_authorized_keys"), SORREL_YAML(Shell, "shell"),
-                SORREL_YAML(System, "system"), SORREL_YAML(UID, "uid"))
+SORREL_DESCRIBE(PasswdUser,
+                SORREL_YAML(Gecos, "gecos",
+                            "GECOS field of the account: the user's full name and the like"),
+                SORREL_YAML(Groups, "groups", "Supplementary groups the user belongs to"),
+                SORREL_YAML(HomeDir, "home_dir", "Home directory of the user"),
+                SORREL_YAML(Name, "name", "Login name of the user; identifies the entry"),
+                SORREL_YAML(NoCreateHome, "no_create_home", "Do not create the home directory"),
+                SORREL_YAML(NoLogInit, "no_log_init",
+                            "Do not add the user to the lastlog and faillog databases"),
+                SORREL_YAML(NoUserGroup, "no_user_group",
+                            "Do not create a group of the same name for the user"),
+                SORREL_YAML(PasswordHash, "password_hash",
+                            "Hashed password of the user, as the shadow file holds it"),
+                SORREL_YAML(PrimaryGroup, "primary_group", "Name of the user's primary group"),
+                SORREL_YAML(ShouldExist, "should_exist",
+                            "False asks for the account to be deleted"),
+                SORREL_YAML(SSHAuthorizedKeys, "ssh_authorized_keys",
+                            "Public SSH keys that may log in as the user"),
+                SORREL_YAML(Shell, "shell", "Login shell of the user"),
+                SORREL_YAML(System, "system", "Create it as a system account"),
+                SORREL_YAML(UID, "uid", "Numeric user ID of the account"))
 
 struct Passwd {
   record::List<PasswdGroup> Groups;
   record::List<PasswdUser> Users;
   SORREL_RECORD(Passwd);
 };
-SORREL_DESCRIBE(Passwd, SORREL_YAML(Groups, "groups"), SORREL_YAML(Users, "users"))
+SORREL_DESCRIBE(Passwd, SORREL_YAML(Groups, "groups", "Groups to create or change"),
+                SORREL_YAML(Users, "users", "User accounts to create or change"))
 
 struct NodeGroup {
   std::optional<int64_t> ID;
   std::optional<std::string> Name;
   SORREL_RECORD(NodeGroup);
 };
-SORREL_DESCRIBE(NodeGroup, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
+SORREL_DESCRIBE(NodeGroup, SORREL_YAML(ID, "id", "Numeric ID of the owning group"),
+                SORREL_YAML(Name, "name", "Name of the owning group; not with id"))
 
 struct NodeUser {
   std::optional<int64_t> ID;
   std::optional<std::string> Name;
   SORREL_RECORD(NodeUser);
 };
-SORREL_DESCRIBE(NodeUser, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
+SORREL_DESCRIBE(NodeUser, SORREL_YAML(ID, "id", "Numeric ID of the owning user"),
+                SORREL_YAML(Name, "name", "Name of the owning user; not with id"))
+
+// The meaning of the keys files, directories and links share.
+inline constexpr std::string_view kOwnerGroupDoc =
+    "Group that owns it, by id or by name (not both)";
+inline constexpr std::string_view kOwnerUserDoc = "User that owns it, by id or by name (not both)";
+inline constexpr std::string_view kOverwriteDoc = "Replace whatever is at the path already";
+inline constexpr std::string_view kModeDoc =
+    "Permission bits, written in octal (0644); a decimal-looking value draws a warning";
 
 // The warning for a node's mode that reads as decimal but was meant as
 // octal, at the record's `mode`.
@@ -223,11 +281,14 @@ struct File {
   SORREL_RECORD(File);
 };
 template <typename ContentsKind>
-SORREL_DESCRIBE(File<ContentsKind>, SORREL_YAML(Group, "group"),
-                SORREL_YAML(Overwrite, "overwrite"), SORREL_YAML(Path, "path"),
-                SORREL_YAML(User, "user"), SORREL_YAML(Append, "append"),
-                SORREL_YAML(Contents, "contents"),
-                SORREL_YAML(Mode, "mode", plinth::util::AcceptedMode))
+SORREL_DESCRIBE(File<ContentsKind>, SORREL_YAML(Group, "group", kOwnerGroupDoc),
+                SORREL_YAML(Overwrite, "overwrite",
+                            "Replace whatever is at the path already; true needs contents"),
+                SORREL_YAML(Path, "path", "Absolute path of the file on the machine"),
+                SORREL_YAML(User, "user", kOwnerUserDoc),
+                SORREL_YAML(Append, "append", "Contents added at the end of the file, in order"),
+                SORREL_YAML(Contents, "contents", "Contents of the file"),
+                SORREL_YAML(Mode, "mode", kModeDoc, plinth::util::AcceptedMode))
 
 }  // namespace form
 
@@ -243,9 +304,11 @@ struct Directory {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Directory);
 };
-SORREL_DESCRIBE(Directory, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
-                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"),
-                SORREL_YAML(Mode, "mode", plinth::util::AcceptedMode))
+SORREL_DESCRIBE(Directory, SORREL_YAML(Group, "group", kOwnerGroupDoc),
+                SORREL_YAML(Overwrite, "overwrite", kOverwriteDoc),
+                SORREL_YAML(Path, "path", "Absolute path of the directory on the machine"),
+                SORREL_YAML(User, "user", kOwnerUserDoc),
+                SORREL_YAML(Mode, "mode", kModeDoc, plinth::util::AcceptedMode))
 
 namespace form {
 
@@ -261,9 +324,16 @@ struct Link {
   SORREL_RECORD(Link);
 };
 template <typename TargetKind>
-SORREL_DESCRIBE(Link<TargetKind>, SORREL_YAML(Group, "group"), SORREL_YAML(Overwrite, "overwrite"),
-                SORREL_YAML(Path, "path"), SORREL_YAML(User, "user"), SORREL_YAML(Hard, "hard"),
-                SORREL_YAML(Target, "target"))
+SORREL_DESCRIBE(
+    Link<TargetKind>, SORREL_YAML(Group, "group", kOwnerGroupDoc),
+    SORREL_YAML(Overwrite, "overwrite", kOverwriteDoc),
+    SORREL_YAML(Path, "path", "Absolute path of the link on the machine"),
+    SORREL_YAML(User, "user", kOwnerUserDoc),
+    SORREL_YAML(Hard, "hard", "Make a hard link rather than a symbolic one"),
+    SORREL_YAML(Target, "target",
+                record::DocByKind<TargetKind>(
+                    "What the link points to, as written; required unless a tree fills it in",
+                    "What the link points to, as written; always written, empty when not given")))
 
 }  // namespace form
 
@@ -281,11 +351,18 @@ struct Partition {
   std::optional<bool> WipePartitionEntry;
   SORREL_RECORD(Partition);
 };
-SORREL_DESCRIBE(Partition, SORREL_YAML(GUID, "guid"), SORREL_YAML(Label, "label"),
-                SORREL_YAML(Number, "number"), SORREL_YAML(Resize, "resize"),
-                SORREL_YAML(ShouldExist, "should_exist"), SORREL_YAML(SizeMiB, "size_mib"),
-                SORREL_YAML(StartMiB, "start_mib"), SORREL_YAML(TypeGUID, "type_guid"),
-                SORREL_YAML(WipePartitionEntry, "wipe_partition_entry"))
+SORREL_DESCRIBE(
+    Partition, SORREL_YAML(GUID, "guid", "GUID of the partition (8-4-4-4-12 hexadecimal digits)"),
+    SORREL_YAML(Label, "label",
+                "Partition label, at most 36 bytes; identifies the partition when number is 0"),
+    SORREL_YAML(Number, "number", "Partition number; 0 means none given"),
+    SORREL_YAML(Resize, "resize", "Allow an existing partition to be resized to match"),
+    SORREL_YAML(ShouldExist, "should_exist", "False asks for the partition to be deleted"),
+    SORREL_YAML(SizeMiB, "size_mib", "Size of the partition in MiB"),
+    SORREL_YAML(StartMiB, "start_mib", "Start of the partition on the disk, in MiB"),
+    SORREL_YAML(TypeGUID, "type_guid", "Partition type GUID (8-4-4-4-12 hexadecimal digits)"),
+    SORREL_YAML(WipePartitionEntry, "wipe_partition_entry",
+                "Allow an existing partition entry that does not match to be wiped"))
 
 struct Disk {
   std::string Device;
@@ -293,8 +370,10 @@ struct Disk {
   std::optional<bool> WipeTable;
   SORREL_RECORD(Disk);
 };
-SORREL_DESCRIBE(Disk, SORREL_YAML(Device, "device"), SORREL_YAML(Partitions, "partitions"),
-                SORREL_YAML(WipeTable, "wipe_table"))
+SORREL_DESCRIBE(
+    Disk, SORREL_YAML(Device, "device", "Absolute device path of the disk; identifies the entry"),
+    SORREL_YAML(Partitions, "partitions", "Partitions of the disk"),
+    SORREL_YAML(WipeTable, "wipe_table", "Wipe the partition table before partitioning"))
 
 // What a filesystem that asks for a generated unit must give, before its
 // fields are read for the unit: a format, and a mount point unless swap
@@ -330,12 +409,27 @@ struct Filesystem {
   SORREL_RECORD(Filesystem);
 };
 template <bool SwapUnits>
-SORREL_DESCRIBE(Filesystem<SwapUnits>, SORREL_YAML(Device, "device"),
-                SORREL_YAML(Format, "format", plinth::util::AcceptedFormats),
-                SORREL_YAML(Label, "label"), SORREL_YAML(MountOptions, "mount_options"),
-                SORREL_YAML(Options, "options"), SORREL_YAML(Path, "path"),
-                SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeFilesystem, "wipe_filesystem"),
-                SORREL_YAML(WithMountUnit, "with_mount_unit", record::kAutoSkip))
+SORREL_DESCRIBE(
+    Filesystem<SwapUnits>,
+    SORREL_YAML(Device, "device", "Absolute device path of the filesystem; identifies the entry"),
+    SORREL_YAML(
+        Format, "format",
+        "Type of the filesystem; required once path, label, uuid, options or a wipe is given",
+        plinth::util::AcceptedFormats),
+    SORREL_YAML(Label, "label", "Label of the filesystem; the format limits its length"),
+    SORREL_YAML(MountOptions, "mount_options",
+                "Options for mounting it, also written into a generated unit"),
+    SORREL_YAML(Options, "options", "Options for creating the filesystem"),
+    SORREL_YAML(Path, "path", "Where the filesystem is mounted"),
+    SORREL_YAML(UUID, "uuid", "UUID of the filesystem"),
+    SORREL_YAML(WipeFilesystem, "wipe_filesystem",
+                "Wipe an existing filesystem on the device before creating this one"),
+    SORREL_YAML(
+        WithMountUnit, "with_mount_unit",
+        SwapUnits
+            ? "Generate a systemd unit mounting it at path, or enabling it when format is swap"
+            : "Generate a systemd unit mounting it at path (a swap filesystem too)",
+        record::kAutoSkip))
 
 }  // namespace form
 
@@ -347,15 +441,22 @@ struct ClevisCustom {
   std::optional<std::string> Pin;
   SORREL_RECORD(ClevisCustom);
 };
-SORREL_DESCRIBE(ClevisCustom, SORREL_YAML(Config, "config"),
-                SORREL_YAML(NeedsNetwork, "needs_network"), SORREL_YAML(Pin, "pin"))
+SORREL_DESCRIBE(ClevisCustom,
+                SORREL_YAML(Config, "config",
+                            "Configuration of the custom pin; required with a pin"),
+                SORREL_YAML(NeedsNetwork, "needs_network",
+                            "The custom pin needs the network to unlock the volume"),
+                SORREL_YAML(Pin, "pin", "Clevis pin to unlock with: tang, tpm2 or sss"))
 
 struct Tang {
   std::optional<std::string> Thumbprint;
   std::string URL;
   SORREL_RECORD(Tang);
 };
-SORREL_DESCRIBE(Tang, SORREL_YAML(Thumbprint, "thumbprint"), SORREL_YAML(URL, "url"))
+SORREL_DESCRIBE(Tang,
+                SORREL_YAML(Thumbprint, "thumbprint",
+                            "Thumbprint of the server's signing key (required)"),
+                SORREL_YAML(URL, "url", "URL of the tang server (http or https)"))
 
 namespace form {
 
@@ -369,8 +470,15 @@ struct Clevis {
   SORREL_RECORD(Clevis);
 };
 template <typename CustomKind>
-SORREL_DESCRIBE(Clevis<CustomKind>, SORREL_YAML(Custom, "custom"), SORREL_YAML(Tang, "tang"),
-                SORREL_YAML(Threshold, "threshold"), SORREL_YAML(Tpm2, "tpm2"))
+SORREL_DESCRIBE(
+    Clevis<CustomKind>,
+    SORREL_YAML(Custom, "custom",
+                record::DocByKind<CustomKind>(
+                    "A custom clevis pin; given, even empty, it excludes tpm2, tang and threshold",
+                    "A custom clevis pin and its config, instead of tpm2, tang and threshold")),
+    SORREL_YAML(Tang, "tang", "Tang servers that can unlock the volume over the network"),
+    SORREL_YAML(Threshold, "threshold", "How many of the unlocking methods must succeed"),
+    SORREL_YAML(Tpm2, "tpm2", "Unlock with the machine's TPM 2.0 chip"))
 
 // An encrypted volume, unlocked as a `ClevisKind` says.
 template <typename ClevisKind>
@@ -386,10 +494,20 @@ struct Luks {
   SORREL_RECORD(Luks);
 };
 template <typename ClevisKind>
-SORREL_DESCRIBE(Luks<ClevisKind>, SORREL_YAML(Clevis, "clevis"), SORREL_YAML(Device, "device"),
-                SORREL_YAML(KeyFile, "key_file"), SORREL_YAML(Label, "label"),
-                SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
-                SORREL_YAML(UUID, "uuid"), SORREL_YAML(WipeVolume, "wipe_volume"))
+SORREL_DESCRIBE(
+    Luks<ClevisKind>,
+    SORREL_YAML(Clevis, "clevis",
+                record::DocByKind<ClevisKind>(
+                    "Automatic unlocking of the volume; written as given, even when empty",
+                    "Automatic unlocking of the volume: tpm2, tang servers or a custom pin")),
+    SORREL_YAML(Device, "device", "Absolute path of the device to encrypt (required)"),
+    SORREL_YAML(KeyFile, "key_file", "Key of the volume, fetched like file contents"),
+    SORREL_YAML(Label, "label", "Label of the volume, at most 47 bytes"),
+    SORREL_YAML(Name, "name", "Name of the opened volume, under /dev/mapper; identifies the entry"),
+    SORREL_YAML(Options, "options", "Further options for creating the volume"),
+    SORREL_YAML(UUID, "uuid", "UUID of the volume"),
+    SORREL_YAML(WipeVolume, "wipe_volume",
+                "Wipe an existing volume on the device before creating this one"))
 
 // An array whose level is a `LevelKind`: optional since 0.4.
 template <typename LevelKind>
@@ -402,10 +520,17 @@ struct Raid {
   SORREL_RECORD(Raid);
 };
 template <typename LevelKind>
-SORREL_DESCRIBE(Raid<LevelKind>, SORREL_YAML(Devices, "devices"),
-                SORREL_YAML(Level, "level", plinth::v3_4_experimental::AcceptedRaidLevels),
-                SORREL_YAML(Name, "name"), SORREL_YAML(Options, "options"),
-                SORREL_YAML(Spares, "spares"))
+SORREL_DESCRIBE(
+    Raid<LevelKind>,
+    SORREL_YAML(Devices, "devices", "Absolute device paths of the array's members"),
+    SORREL_YAML(Level, "level",
+                record::DocByKind<LevelKind>(
+                    "RAID level of the array (required)",
+                    "RAID level of the array, always written; an empty one is unrecognized"),
+                plinth::v3_4_experimental::AcceptedRaidLevels),
+    SORREL_YAML(Name, "name", "Name of the array, under /dev/md; identifies the entry"),
+    SORREL_YAML(Options, "options", "Further options for creating the array"),
+    SORREL_YAML(Spares, "spares", "How many of the devices are spares; none for linear and raid0"))
 
 }  // namespace form
 
@@ -422,7 +547,10 @@ struct Tree {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Tree);
 };
-SORREL_DESCRIBE(Tree, SORREL_YAML(Local, "local"), SORREL_YAML(Path, "path"))
+SORREL_DESCRIBE(
+    Tree, SORREL_YAML(Local, "local", "Directory of the files directory (-d) to copy (required)"),
+    SORREL_YAML(Path, "path",
+                "Directory on the machine the tree is copied under; absent or empty means /"))
 
 namespace form {
 
@@ -441,10 +569,18 @@ struct Storage {
   SORREL_RECORD(Storage);
 };
 template <typename V>
-SORREL_DESCRIBE(Storage<V>, SORREL_YAML(Directories, "directories"), SORREL_YAML(Disks, "disks"),
-                SORREL_YAML(Files, "files"), SORREL_YAML(Filesystems, "filesystems"),
-                SORREL_YAML(Links, "links"), SORREL_YAML(Luks, "luks"), SORREL_YAML(Raid, "raid"),
-                SORREL_YAML(Trees, "trees", record::kAutoSkip))
+SORREL_DESCRIBE(
+    Storage<V>, SORREL_YAML(Directories, "directories", "Directories to create"),
+    SORREL_YAML(Disks, "disks", "Disks to partition"),
+    SORREL_YAML(Files, "files", "Files to write"),
+    SORREL_YAML(Filesystems, "filesystems", "Filesystems to create or mount, by device"),
+    SORREL_YAML(Links, "links", "Symbolic and hard links to create"),
+    SORREL_YAML(Luks, "luks", "Encrypted volumes to create"),
+    SORREL_YAML(Raid, "raid", "Software RAID arrays to create"),
+    SORREL_YAML(
+        Trees, "trees",
+        "Directories of the files directory (-d) copied onto the machine as files and links",
+        record::kAutoSkip))
 
 }  // namespace form
 
@@ -461,7 +597,8 @@ struct Dropin {
   std::string Name;
   SORREL_RECORD(Dropin);
 };
-SORREL_DESCRIBE(Dropin, SORREL_YAML(Contents, "contents"), SORREL_YAML(Name, "name"))
+SORREL_DESCRIBE(Dropin, SORREL_YAML(Contents, "contents", "Text of the drop-in file"),
+                SORREL_YAML(Name, "name", "File name of the drop-in, ending in .conf"))
 
 struct Unit {
   std::optional<std::string> Contents;
@@ -471,15 +608,18 @@ struct Unit {
   std::string Name;
   SORREL_RECORD(Unit);
 };
-SORREL_DESCRIBE(Unit, SORREL_YAML(Contents, "contents"), SORREL_YAML(Dropins, "dropins"),
-                SORREL_YAML(Enabled, "enabled"), SORREL_YAML(Mask, "mask"),
-                SORREL_YAML(Name, "name"))
+SORREL_DESCRIBE(Unit, SORREL_YAML(Contents, "contents", "Text of the unit file"),
+                SORREL_YAML(Dropins, "dropins", "Drop-in files that amend the unit"),
+                SORREL_YAML(Enabled, "enabled", "True enables the unit, false disables it"),
+                SORREL_YAML(Mask, "mask", "Mask the unit, so that it cannot be started"),
+                SORREL_YAML(Name, "name",
+                            "Name of the unit with its type suffix (.service, .mount, ...)"))
 
 struct Systemd {
   record::List<Unit> Units;
   SORREL_RECORD(Systemd);
 };
-SORREL_DESCRIBE(Systemd, SORREL_YAML(Units, "units"))
+SORREL_DESCRIBE(Systemd, SORREL_YAML(Units, "units", "Systemd units to write, enable or mask"))
 
 // The document root; every variant's root embeds it, so these keys stand at
 // the top level of the document.
@@ -496,9 +636,18 @@ struct Config {
       const config::common::TranslateOptions& options) const;
   SORREL_RECORD(Config);
 };
-SORREL_DESCRIBE(Config, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"),
-                SORREL_YAML(Plinth, "plinth"), SORREL_YAML(KernelArguments, "kernel_arguments"),
-                SORREL_YAML(Passwd, "passwd"), SORREL_YAML(Storage, "storage"),
-                SORREL_YAML(Systemd, "systemd"))
+SORREL_DESCRIBE(
+    Config, SORREL_YAML(Version, "version", "Version of the variant the document is written for"),
+    SORREL_YAML(Variant, "variant",
+                "Variant the document is written for; with version it picks the keys read"),
+    SORREL_YAML(
+        Plinth, "plinth",
+        "Settings of the provisioning agent: configs to merge and how resources are fetched"),
+    SORREL_YAML(KernelArguments, "kernel_arguments",
+                "Kernel arguments the machine should or should not have"),
+    SORREL_YAML(Passwd, "passwd", "User accounts and groups"),
+    SORREL_YAML(Storage, "storage",
+                "Disks and what is built on them, and the files, directories and links to write"),
+    SORREL_YAML(Systemd, "systemd", "Systemd units"))
 
 }  // namespace sorrel::base::v0_5_exp
