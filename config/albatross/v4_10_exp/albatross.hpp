@@ -33,8 +33,10 @@ struct Config : skua::v1_5_exp::Config {
       const common::TranslateOptions& options) const;
   SORREL_RECORD(Config);
 };
-SORREL_DESCRIBE(Config, SORREL_EMBED(skua::v1_5_exp::Config), SORREL_YAML(Metadata, "metadata"),
-                SORREL_YAML(Albatross, "albatross"))
+SORREL_DESCRIBE(Config, SORREL_EMBED(skua::v1_5_exp::Config),
+                SORREL_YAML(Metadata, "metadata", "Name and labels of the MachineConfig resource"),
+                SORREL_YAML(Albatross, "albatross",
+                            "Settings the cluster applies outside the Plinth config"))
 SORREL_OPERATIONS(Config, plinth::v3_4_experimental::ValidationRules,
                   SORREL_OPERATION(ToMachineConfig4_10Unvalidated),
                   SORREL_OPERATION(ToMachineConfig4_10), SORREL_OPERATION(ToPlinth3_4Unvalidated),

@@ -25,7 +25,10 @@ struct Metadata {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Metadata);
 };
-SORREL_DESCRIBE(Metadata, SORREL_YAML(Name, "name"), SORREL_YAML(Labels, "labels"))
+SORREL_DESCRIBE(
+    Metadata, SORREL_YAML(Name, "name", "Name of the MachineConfig resource (required)"),
+    SORREL_YAML(Labels, "labels",
+                "Labels of the resource; the role label, naming the machines' role, is required"))
 
 // The kernel types a machine may ask for.
 record::Accepted AcceptedKernelTypes(const record::Rules* rules);
@@ -39,8 +42,13 @@ struct Albatross {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Albatross);
 };
-SORREL_DESCRIBE(Albatross, SORREL_YAML(KernelArguments, "kernel_arguments"),
-                SORREL_YAML(Extensions, "extensions"), SORREL_YAML(FIPS, "fips"),
-                SORREL_YAML(KernelType, "kernel_type", AcceptedKernelTypes))
+SORREL_DESCRIBE(
+    Albatross,
+    SORREL_YAML(KernelArguments, "kernel_arguments",
+                "Kernel arguments the cluster sets on the machine"),
+    SORREL_YAML(Extensions, "extensions", "Operating-system extensions the cluster installs"),
+    SORREL_YAML(FIPS, "fips", "Run the machine in FIPS mode; encrypted volumes get a FIPS cipher"),
+    SORREL_YAML(KernelType, "kernel_type", "Kernel the machine runs: default, realtime, or empty",
+                AcceptedKernelTypes))
 
 }  // namespace sorrel::config::albatross::v4_10_exp

@@ -27,8 +27,12 @@ struct BootDeviceLuks {
   std::optional<bool> Tpm2;
   SORREL_RECORD(BootDeviceLuks);
 };
-SORREL_DESCRIBE(BootDeviceLuks, SORREL_YAML(Tang, "tang"), SORREL_YAML(Threshold, "threshold"),
-                SORREL_YAML(Tpm2, "tpm2"))
+SORREL_DESCRIBE(BootDeviceLuks,
+                SORREL_YAML(Tang, "tang",
+                            "Tang servers that can unlock the root volume over the network"),
+                SORREL_YAML(Threshold, "threshold",
+                            "How many of the unlocking methods must succeed"),
+                SORREL_YAML(Tpm2, "tpm2", "Unlock the root volume with the machine's TPM 2.0 chip"))
 
 struct BootDeviceMirror {
   record::List<std::string> Devices;
@@ -37,7 +41,10 @@ struct BootDeviceMirror {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(BootDeviceMirror);
 };
-SORREL_DESCRIBE(BootDeviceMirror, SORREL_YAML(Devices, "devices"))
+SORREL_DESCRIBE(
+    BootDeviceMirror,
+    SORREL_YAML(Devices, "devices",
+                "Drives the boot disk is mirrored across, in order; two or more, or none"))
 
 // The architectures a layout may name.
 record::Accepted AcceptedLayouts(const record::Rules* rules);
@@ -51,8 +58,13 @@ struct BootDevice {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(BootDevice);
 };
-SORREL_DESCRIBE(BootDevice, SORREL_YAML(Layout, "layout", AcceptedLayouts), SORREL_YAML(Luks, "luks"),
-                SORREL_YAML(Mirror, "mirror"))
+SORREL_DESCRIBE(BootDevice,
+                SORREL_YAML(Layout, "layout",
+                            "Architecture whose boot partitions are laid out; absent means x86_64",
+                            AcceptedLayouts),
+                SORREL_YAML(Luks, "luks",
+                            "Encryption of the root filesystem, by tpm2 or tang servers"),
+                SORREL_YAML(Mirror, "mirror", "Mirroring of the boot disk across drives"))
 
 // The expansion is written once for the output records of every spec
 // version that has encrypted volumes, and instantiated in boot_device.cpp

@@ -24,8 +24,10 @@ struct Config : base::v0_5_exp::Config {
       const common::TranslateOptions& options) const;
   SORREL_RECORD(Config);
 };
-SORREL_DESCRIBE(Config, SORREL_EMBED(base::v0_5_exp::Config),
-                SORREL_YAML(BootDevice, "boot_device"))
+SORREL_DESCRIBE(
+    Config, SORREL_EMBED(base::v0_5_exp::Config),
+    SORREL_YAML(BootDevice, "boot_device",
+                "An encrypted root filesystem and a mirrored boot disk, laid out as storage"))
 SORREL_OPERATIONS(Config, plinth::v3_4_experimental::ValidationRules,
                   SORREL_OPERATION(ToPlinth3_4Unvalidated), SORREL_OPERATION(ToPlinth3_4))
 
