@@ -43,7 +43,9 @@ struct CaReference {
   v0_1::Verification Verification;
   SORREL_RECORD(CaReference);
 };
-SORREL_DESCRIBE(CaReference, SORREL_YAML(Source, "source"),
+SORREL_DESCRIBE(CaReference,
+                SORREL_YAML(Source, "source",
+                            "URL of the certificate authority's certificate (required)"),
                 SORREL_YAML(Verification, "verification"))
 
 // A file's contents, or contents appended to it: fetched from `source`, or
@@ -58,10 +60,13 @@ struct FileContents {
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(FileContents);
 };
-SORREL_DESCRIBE(FileContents,
-                SORREL_YAML(Compression, "compression", plinth::util::AcceptedCompression),
-                SORREL_YAML(Source, "source"), SORREL_YAML(Inline, "inline"),
-                SORREL_YAML(Verification, "verification"))
+SORREL_DESCRIBE(
+    FileContents, SORREL_YAML(Compression, "compression", plinth::util::AcceptedCompression),
+    SORREL_YAML(Source, "source"),
+    SORREL_YAML(
+        Inline, "inline",
+        "The contents as text, made into a percent-encoded data URL in source; not with source"),
+    SORREL_YAML(Verification, "verification"))
 
 using PlinthConfig = v0_5_exp::form::PlinthConfig<ConfigReference>;
 using TLS = v0_5_exp::form::TLS<CaReference>;

@@ -36,8 +36,13 @@ struct Custom {
   std::string Pin;
   SORREL_RECORD(Custom);
 };
-SORREL_DESCRIBE(Custom, SORREL_YAML(Config, "config"), SORREL_YAML(NeedsNetwork, "needs_network"),
-                SORREL_YAML(Pin, "pin"))
+SORREL_DESCRIBE(
+    Custom,
+    SORREL_YAML(Config, "config",
+                "Configuration of the custom pin, always written; required with a pin"),
+    SORREL_YAML(NeedsNetwork, "needs_network"),
+    SORREL_YAML(Pin, "pin",
+                "Clevis pin to unlock with: tang, tpm2 or sss; always written, empty for none"))
 
 using Clevis = v0_5_exp::form::Clevis<std::optional<Custom>>;
 // Absent clevis settings are not the same as present and empty ones.
