@@ -49,6 +49,23 @@ TEST(Model, EveryKeyIsDescribed) {
   }
 }
 
+// A description goes into JSON, roff and Markdown as it is: one line of
+// printable ASCII, a fragment that starts with a capital letter and has no
+// closing period.
+TEST(Model, DescriptionsAreOneLineOfPlainText) {
+  for (const Document& d : Documents()) {
+    for (const Record& r : d.records) {
+      for (const Key& k : r.keys) {
+        if (k.doc.empty()) continue;
+        bool plain = true;
+        for (char c : k.doc) plain &= c >= ' ' && c <= '~';
+        EXPECT_TRUE(plain && k.doc.front() >= 'A' && k.doc.front() <= 'Z' && k.doc.back() != '.')
+            << Where(d, r, k) << ": " << k.doc;
+      }
+    }
+  }
+}
+
 TEST(Model, PlacesVersionsAndOutputs) {
   const Document& skua = Find("skua", "1.5.0-experimental");
   EXPECT_EQ(skua.spec, "3.4.0-experimental");
