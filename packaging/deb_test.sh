@@ -96,13 +96,16 @@ fi
 printf 'variant: skua\nversion: 1.5.0-experimental\nstorage:\n  files:\n    - path: /etc/motd\n      contents:\n        inline: hi\n' \
   | "$work/root/usr/bin/sorrel" >"$work/out.json" || fail "the unpacked program failed to translate"
 grep -q '"source":"data:,hi"' "$work/out.json" || fail "unexpected output: $(cat "$work/out.json")"
-zcat "$work/root/usr/share/man/man1/sorrel.1.gz" | grep -q '^\.TH SORREL 1' || fail "the manual page is not sorrel(1)"
-zcat "$work/root/usr/share/man/man5/sorrel-config.5.gz" | grep -q '^\.TH SORREL\\-CONFIG 5' \
+# grep reads from a substitution: quitting at its first match would
+# otherwise end zcat on a broken pipe, which pipefail counts as a failure.
+grep -q '^\.TH SORREL 1' <(zcat "$work/root/usr/share/man/man1/sorrel.1.gz") \
+  || fail "the manual page is not sorrel(1)"
+grep -q '^\.TH SORREL\\-CONFIG 5' <(zcat "$work/root/usr/share/man/man5/sorrel-config.5.gz") \
   || fail "the config reference is not sorrel-config(5)"
 "$work/root/usr/bin/sorrel-check" --version | grep -qx "sorrel-check $version" || fail "the unpacked sorrel-check does not run"
 printf 'variant: skua\nversion: 1.5.0-experimental\n' | "$work/root/usr/bin/sorrel-check" - 2>"$work/summary" \
   || fail "the unpacked sorrel-check failed: $(cat "$work/summary")"
-zcat "$work/root/usr/share/man/man1/sorrel-check.1.gz" | grep -q '^\.TH SORREL\\-CHECK 1' \
+grep -q '^\.TH SORREL\\-CHECK 1' <(zcat "$work/root/usr/share/man/man1/sorrel-check.1.gz") \
   || fail "the manual page is not sorrel-check(1)"
 
 if command -v lintian >/dev/null; then
