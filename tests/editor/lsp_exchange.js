@@ -190,7 +190,6 @@ const kYamlSettings = {
   hover: true,
   format: { enable: false },
   schemaStore: { enable: false },
-  kubernetesCRDStore: { enable: false },
 };
 
 function answer(method, params) {
