@@ -42,7 +42,8 @@ SORREL_DESCRIBE(
                 "Configuration of the custom pin, always written; required with a pin"),
     SORREL_YAML(NeedsNetwork, "needs_network"),
     SORREL_YAML(Pin, "pin",
-                "Clevis pin to unlock with: tang, tpm2 or sss; always written, empty for none"))
+                "Clevis pin to unlock with: tang, tpm2 or sss; always written, empty for none",
+                plinth::v3_4_experimental::AcceptedClevisPins))
 
 using Clevis = v0_5_exp::form::Clevis<std::optional<Custom>>;
 // Absent clevis settings are not the same as present and empty ones.

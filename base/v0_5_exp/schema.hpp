@@ -446,7 +446,8 @@ SORREL_DESCRIBE(ClevisCustom,
                             "Configuration of the custom pin; required with a pin"),
                 SORREL_YAML(NeedsNetwork, "needs_network",
                             "The custom pin needs the network to unlock the volume"),
-                SORREL_YAML(Pin, "pin", "Clevis pin to unlock with: tang, tpm2 or sss"))
+                SORREL_YAML(Pin, "pin", "Clevis pin to unlock with: tang, tpm2 or sss",
+                            plinth::v3_4_experimental::AcceptedClevisPins))
 
 struct Tang {
   std::optional<std::string> Thumbprint;

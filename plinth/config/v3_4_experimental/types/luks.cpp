@@ -1,5 +1,9 @@
 #include "plinth/config/v3_4_experimental/types/luks.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "plinth/config/shared/errors/errors.hpp"
 #include "plinth/config/util/path.hpp"
 #include "plinth/config/util/url_check.hpp"
@@ -14,9 +18,20 @@ namespace {
 // What the volume header has room for.
 constexpr size_t kMaxLuksLabel = 47;
 
-bool IsKnownPin(std::string_view pin) { return pin == "tang" || pin == "tpm2" || pin == "sss"; }
+constexpr std::string_view kPins[] = {"tang", "tpm2", "sss"};
+
+bool IsKnownPin(std::string_view pin) {
+  return std::find(std::begin(kPins), std::end(kPins), pin) != std::end(kPins);
+}
 
 }  // namespace
+
+record::Accepted AcceptedClevisPins(const record::Rules*) {
+  record::Accepted a;
+  a.values.assign(std::begin(kPins), std::end(kPins));
+  a.values.push_back("");  // no pin: the custom setting asks for nothing
+  return a;
+}
 
 Report validateLuks(const ContextPath& path, const LuksFacts& l,
                     const util::URLCheckOptions& urls) {

@@ -17,6 +17,9 @@
 
 namespace sorrel::plinth::v3_4_experimental {
 
+// The pins a custom clevis setting may name, and the empty text for none.
+record::Accepted AcceptedClevisPins(const record::Rules* rules);
+
 SORREL_NAMED_STRING(LuksOption);
 
 struct ClevisCustom {
