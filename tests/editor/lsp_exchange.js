@@ -284,17 +284,19 @@ async function main() {
   };
   const header = 'variant: skua\nversion: 1.5.0-experimental\nstorage:\n  files:\n    - path: /etc/x\n';
 
-  // The keys of a file, offered on an empty line of a file item; the
-  // document is valid as it stands, so nothing is reported in it.
+  // The keys of a file, offered on an empty line of a file item that has
+  // only its mode so far; the document is valid as it stands, so nothing is
+  // reported in it.
+  const started = 'variant: skua\nversion: 1.5.0-experimental\nstorage:\n  files:\n    - mode: 0644\n';
   for (const schemaFile of [schemaPath, dispatcherPath]) {
-    const blank = open(schemaFile, `${header}      \n`);
+    const blank = open(schemaFile, `${started}      \n`);
     step = `asking for completion in storage.files[0] through ${blank.through}`;
     const completion = await lsp.request('textDocument/completion', {
       textDocument: { uri: blank.uri },
       position: { line: lineOf(blank.text, /^ +$/), character: 6 },
     });
     const labels = new Set((Array.isArray(completion) ? completion : completion?.items ?? []).map((i) => i.label));
-    const missing = ['mode', 'contents', 'overwrite', 'user', 'group', 'append'].filter((k) => !labels.has(k));
+    const missing = ['path', 'contents', 'overwrite', 'user', 'group', 'append'].filter((k) => !labels.has(k));
     if (missing.length > 0) {
       fail(`completion in storage.files[0] through ${blank.through} lacks ${missing.join(', ')}; ` +
         `offered: ${[...labels].join(', ')}`);
