@@ -144,14 +144,10 @@ void ValueMembers(Out& o, const Document& d, const Key& k, const Refs& refs, boo
   if (a.maximum) o.Key("maximum").Int(*a.maximum);
 }
 
-bool Pinned(const Record& r, const Document& d, const Key& k) {
-  return &r == &d.records.front() && (k.name == "variant" || k.name == "version");
-}
-
-void Property(Out& o, const Document& d, const Record& r, const Key& k, const Refs& refs) {
+void Property(Out& o, const Document& d, const Key& k, const Refs& refs) {
   o.Key(k.name).Open('{');
   if (!k.doc.empty()) o.Member("description", k.doc);
-  if (Pinned(r, d, k)) {
+  if (k.header) {
     // The header picks the version: this schema holds for no other.
     o.Member("type", "string");
     o.Member("const", k.name == "variant" ? d.variant : d.version);
@@ -177,12 +173,12 @@ void Definition(Out& o, const Document& d, const Record& r, const Refs& refs) {
     o.Texts("type", {"object", "null"});
   }
   o.Key("properties").Open('{');
-  for (const Key& k : r.keys) Property(o, d, r, k, refs);
+  for (const Key& k : r.keys) Property(o, d, k, refs);
   o.Close();
   if (root) {
     o.Key("required").Open('[');
     for (const Key& k : r.keys) {
-      if (Pinned(r, d, k)) o.Item().Text(k.name);
+      if (k.header) o.Item().Text(k.name);
     }
     o.Close();
   }
@@ -230,13 +226,6 @@ void When(Out& o, std::initializer_list<std::pair<std::string_view, std::string_
   o.Close();
 }
 
-std::string_view DocOf(const Document& d, std::string_view key) {
-  for (const Key& k : d.records.front().keys) {
-    if (k.name == key) return k.doc;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string SchemaFileName(const Document& doc) { return Stem(doc) + ".json"; }
@@ -253,15 +242,6 @@ std::string JSONSchema(const Document& doc) {
 }
 
 std::string DispatcherSchema(std::span<const Document> docs) {
-  // Variants in the order first registered, each with its versions.
-  std::vector<std::pair<std::string_view, std::vector<std::string_view>>> variants;
-  for (const Document& d : docs) {
-    auto it = variants.begin();
-    while (it != variants.end() && it->first != d.variant) ++it;
-    if (it == variants.end()) it = variants.insert(it, {d.variant, {}});
-    it->second.push_back(d.version);
-  }
-
   std::string text;
   Out o(text);
   o.Open('{');
@@ -271,28 +251,31 @@ std::string DispatcherSchema(std::span<const Document> docs) {
            "A Sorrel config of any variant and version, checked as its variant and version say");
   o.Member("type", "object");
   o.Key("properties").Open('{');
-  for (std::string_view key : {std::string_view("variant"), std::string_view("version")}) {
-    o.Key(key).Open('{');
-    if (!docs.empty() && !DocOf(docs.front(), key).empty()) {
-      o.Member("description", DocOf(docs.front(), key));
+  const std::vector<std::span<const Document>> variants = ByVariant(docs);
+  for (std::string_view name : kHeaderKeys) {
+    o.Key(name).Open('{');
+    for (const Key& k : docs.empty() ? std::span<const Key>() : docs.front().records.front().keys) {
+      if (k.header && k.name == name && !k.doc.empty()) o.Member("description", k.doc);
     }
     o.Member("type", "string");
-    if (key == "variant") {
+    if (name == "variant") {
       o.Key("enum").Open('[');
-      for (const auto& v : variants) o.Item().Text(v.first);
+      for (std::span<const Document> v : variants) o.Item().Text(v.front().variant);
       o.Close();
     }
     o.Close();
   }
   o.Close();
-  o.Texts("required", {"variant", "version"});
+  o.Key("required").Open('[');
+  for (std::string_view key : kHeaderKeys) o.Item().Text(key);
+  o.Close();
   o.Key("allOf").Open('[');
-  for (const auto& [variant, versions] : variants) {
-    When(o, {{"variant", variant}}, [&] {
+  for (std::span<const Document> versions : variants) {
+    When(o, {{"variant", versions.front().variant}}, [&] {
       o.Key("properties").Open('{');
       o.Key("version").Open('{');
       o.Key("enum").Open('[');
-      for (std::string_view v : versions) o.Item().Text(v);
+      for (const Document& v : versions) o.Item().Text(v.version);
       o.Close();
       o.Close();
       o.Close();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -128,6 +129,8 @@ Document Build(std::span<const config::RegisteredVersion> versions, size_t self)
       k.name = f.yaml_key;
       k.field = &f;
       k.doc = f.doc;
+      k.header = i == 0 && std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), k.name) !=
+                               std::end(kHeaderKeys);
       for (size_t l = 0; l < lenders.size() && k.doc.empty(); ++l) {
         if (const FieldDesc* there = FieldAt(*lenders[l], place, f.yaml_key)) {
           k.doc = there->doc;
@@ -175,6 +178,17 @@ std::vector<Place> Places(const Document& d) {
 const Place* Document::Find(std::string_view path) const {
   auto it = by_path.find(std::string(path));
   return it == by_path.end() ? nullptr : &places[it->second];
+}
+
+std::vector<std::span<const Document>> ByVariant(std::span<const Document> docs) {
+  std::vector<std::span<const Document>> runs;
+  for (size_t begin = 0; begin < docs.size();) {
+    size_t end = begin + 1;
+    while (end < docs.size() && docs[end].variant == docs[begin].variant) ++end;
+    runs.push_back(docs.subspan(begin, end - begin));
+    begin = end;
+  }
+  return runs;
 }
 
 const std::vector<Document>& Documents() {

@@ -31,6 +31,8 @@ struct Key {
   std::string_view doc;
   // The newer version's field `doc` was taken from, or null.
   const record::FieldDesc* lender = nullptr;
+  // One of the header keys of the root: what picks the version.
+  bool header = false;
   // What the checks accept, for this version's output; absent where the
   // kind says all.
   std::optional<record::Accepted> accepted;
@@ -80,9 +82,17 @@ struct Document {
   std::unordered_map<std::string, size_t> by_path;  // into `places`
 };
 
+// The keys the dispatch reads first, at the root of every document, to
+// pick the version that reads the rest.
+inline constexpr std::string_view kHeaderKeys[] = {"variant", "version"};
+
 // Every registered version, in registration order (each variant's oldest
 // first). Worked out on first use.
 const std::vector<Document>& Documents();
+
+// `docs` (in registration order) cut into each variant's run of versions,
+// oldest first, the variants in the order first registered.
+std::vector<std::span<const Document>> ByVariant(std::span<const Document> docs);
 
 // A kind with its optionals and lists taken off: the kind of one value.
 struct Shape {

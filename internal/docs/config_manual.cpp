@@ -18,16 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using record::TypeKind;
 
-// The keys the dispatch reads before anything else: told once, in their
-// own section, rather than in every version's tree.
-constexpr std::string_view kHeaderKeys[] = {"variant", "version"};
-
-bool IsHeaderKey(std::string_view key) {
-  return std::find(std::begin(kHeaderKeys), std::end(kHeaderKeys), key) != std::end(kHeaderKeys);
-}
-
-// The header keys are told once, apart from every version's keys.
-bool IsHeader(const schema::Place& p) { return p.parent < 0 && IsHeaderKey(p.path); }
+using schema::kHeaderKeys;
 
 std::string Plural(TypeKind kind, bool many) {
   switch (kind) {
@@ -139,7 +130,7 @@ void Differences(std::vector<Block>& blocks, const schema::Document& older,
   std::vector<bool> missing(newest.places.size(), false);
   for (size_t i = 0; i < newest.places.size(); ++i) {
     const schema::Place& e = newest.places[i];
-    if (IsHeader(e)) continue;
+    if (newest.KeyOf(e).header) continue;
     if (older.Find(e.path)) continue;
     missing[i] = true;
     if (e.parent >= 0 && missing[static_cast<size_t>(e.parent)]) continue;
@@ -148,7 +139,7 @@ void Differences(std::vector<Block>& blocks, const schema::Document& older,
   }
   std::vector<Block> differ;
   for (const schema::Place& e : older.places) {
-    if (IsHeader(e)) continue;
+    if (older.KeyOf(e).header) continue;
     const schema::Place* there = newest.Find(e.path);
     if (there && SameReading(newest.KeyOf(*there), older.KeyOf(e))) continue;
     Block item = KeyItem(older, e);
@@ -185,7 +176,7 @@ Section VariantSection(std::span<const schema::Document> versions) {
       "The keys of " + std::string(variant) + " " + newer + " follow, under the key at their top" +
       (versions.size() > 1 ? "; then what each older version reads otherwise." : ".")));
   for (const schema::Place& e : newest.places) {
-    if (IsHeader(e)) continue;
+    if (newest.KeyOf(e).header) continue;
     if (e.parent < 0) s.blocks.push_back({.kind = Block::Kind::Subsection, .text = e.path});
     s.blocks.push_back(KeyItem(newest, e));
   }
@@ -250,11 +241,7 @@ Section Synopsis(std::span<const schema::Document> documents) {
   Section s{.name = "SYNOPSIS",
             .blocks = {Prose("A YAML document whose first keys name its variant and version:")}};
   if (documents.empty()) return s;
-  size_t newest = 0;
-  while (newest + 1 < documents.size() && documents[newest + 1].variant == documents[0].variant) {
-    ++newest;
-  }
-  const schema::Document& d = documents[newest];
+  const schema::Document& d = schema::ByVariant(documents).front().back();
   s.blocks.push_back(Verbatim(std::string(kHeaderKeys[0]) + ": " + std::string(d.variant) + "\n" +
                               std::string(kHeaderKeys[1]) + ": " + std::string(d.version) + "\n" +
                               "# then the keys of that variant and version\n"));
@@ -265,10 +252,9 @@ Section HeaderKeys(std::span<const schema::Document> documents) {
   Section s{.name = "HEADER KEYS",
             .blocks = {Prose("Both header keys are texts, and both must be given:")}};
   std::string variants;
-  for (size_t i = 0; i < documents.size(); ++i) {
-    if (i > 0 && documents[i - 1].variant == documents[i].variant) continue;
+  for (std::span<const schema::Document> versions : schema::ByVariant(documents)) {
     if (!variants.empty()) variants += ", ";
-    variants += Quoted(documents[i].variant);
+    variants += Quoted(versions.front().variant);
   }
   for (std::string_view name : kHeaderKeys) {
     std::string_view doc;
@@ -322,12 +308,8 @@ FormatDoc ConfigManual(std::span<const schema::Document> documents,
   doc.sections.push_back(Synopsis(documents));
   doc.sections.push_back(Description());
   doc.sections.push_back(HeaderKeys(documents));
-  // Each variant's versions are registered together, oldest first.
-  for (size_t begin = 0; begin < documents.size();) {
-    size_t end = begin + 1;
-    while (end < documents.size() && documents[end].variant == documents[begin].variant) ++end;
-    doc.sections.push_back(VariantSection(std::span(documents).subspan(begin, end - begin)));
-    begin = end;
+  for (std::span<const schema::Document> versions : schema::ByVariant(documents)) {
+    doc.sections.push_back(VariantSection(versions));
   }
   return doc;
 }
