@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "config/registry.hpp"
+#include "decode/suggest.hpp"
 #include "plinth/config/util/rules.hpp"
 #include "support/panic.hpp"
 
@@ -38,19 +39,9 @@ using Steps = std::vector<std::string_view>;
 
 // The field keyed `key` at `place` below `root`, or null.
 const FieldDesc* FieldAt(const TypeDesc& root, const Steps& place, std::string_view key) {
-  const TypeDesc* type = &root;
-  for (size_t i = 0; i <= place.size(); ++i) {
-    type = ShapeOf(*type).value;
-    if (type->kind != TypeKind::Record) return nullptr;
-    const RecordDesc& d = type->Record();
-    const std::string_view step = i < place.size() ? place[i] : key;
-    const int at = d.FindFlat("yaml", step);
-    if (at < 0) return nullptr;
-    const FieldDesc* f = d.Flat()[static_cast<size_t>(at)].field;
-    if (i == place.size()) return f;
-    type = &f->Type();
-  }
-  return nullptr;
+  const RecordDesc* d = decode::RecordAt(root, "yaml", place);
+  const int at = d ? d->FindFlat("yaml", key) : -1;
+  return at < 0 ? nullptr : d->Flat()[static_cast<size_t>(at)].field;
 }
 
 std::string PlaceText(const Steps& place, const std::vector<bool>& lists) {
@@ -89,7 +80,8 @@ Document Build(std::span<const config::RegisteredVersion> versions, size_t self)
     for (size_t j = i + 1; j < versions.size(); ++j) newest &= versions[j].variant != versions[i].variant;
     if (newest && versions[i].variant != v.variant) lenders.push_back(versions[i].root);
   }
-  // Breadth of the walk as ReachedRecords goes, keeping each kind's place.
+  // The kinds in the order of the walk, each with the place it is first
+  // reached at.
   std::vector<const TypeDesc*> order = record::ReachedRecords(*v.root, false);
   std::unordered_map<const TypeDesc*, int> index;
   for (size_t i = 0; i < order.size(); ++i) index[order[i]] = static_cast<int>(i);
