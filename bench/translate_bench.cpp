@@ -40,22 +40,22 @@ namespace out = sorrel::plinth::v3_4_experimental;
 // Source records shaped like the base schema's files.
 struct NodeUser {
   std::optional<int64_t> ID;
-  std::optional<std::string> Name;
+  record::Optional<record::Text> Name;
   SORREL_RECORD(NodeUser);
 };
 SORREL_DESCRIBE(NodeUser, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
 
 struct NodeGroup {
   std::optional<int64_t> ID;
-  std::optional<std::string> Name;
+  record::Optional<record::Text> Name;
   SORREL_RECORD(NodeGroup);
 };
 SORREL_DESCRIBE(NodeGroup, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
 
 struct Resource {
-  std::optional<std::string> Compression;
-  std::optional<std::string> Source;
-  std::optional<std::string> Inline;
+  record::Optional<record::Text> Compression;
+  record::Optional<record::Text> Source;
+  record::Optional<record::Text> Inline;
   SORREL_RECORD(Resource);
 };
 SORREL_DESCRIBE(Resource, SORREL_YAML(Compression, "compression"), SORREL_YAML(Source, "source"),
@@ -63,7 +63,7 @@ SORREL_DESCRIBE(Resource, SORREL_YAML(Compression, "compression"), SORREL_YAML(S
 
 struct File {
   NodeGroup Group;
-  std::string Path;
+  record::Text Path;
   NodeUser User;
   std::optional<bool> Overwrite;
   std::optional<int64_t> Mode;
@@ -81,8 +81,8 @@ struct Storage {
 SORREL_DESCRIBE(Storage, SORREL_YAML(Files, "files"))
 
 struct Config {
-  std::string Version;
-  std::string Variant;
+  record::Text Version;
+  record::Text Variant;
   struct Storage Storage;
   SORREL_RECORD(Config);
 };

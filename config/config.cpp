@@ -10,6 +10,7 @@
 #include "config/registry.hpp"
 #include "context/yaml/document.hpp"
 #include "decode/decode.hpp"
+#include "record/text.hpp"
 #include "record/record.hpp"
 #include "support/panic.hpp"
 
@@ -19,8 +20,8 @@ namespace {
 
 // The two header keys every Sorrel document starts with.
 struct commonFields {
-  std::string Version;
-  std::string Variant;
+  record::Text Version;
+  record::Text Variant;
   SORREL_RECORD(commonFields);
 };
 SORREL_DESCRIBE(commonFields, SORREL_YAML(Version, "version"), SORREL_YAML(Variant, "variant"))
@@ -119,12 +120,12 @@ void RegisterTranslator(const std::string& variant, const std::string& version,
 
 namespace {
 
-Result<const Registry::Entry*> FindEntry(const std::string& variant,
+Result<const Registry::Entry*> FindEntry(std::string_view variant,
                                          const semver::Version& version) {
   const Registry& r = Filled();
-  const Registry::Entry* e = r.Find(variant + "+" + version.String());
+  const Registry::Entry* e = r.Find(std::string(variant) + "+" + version.String());
   if (!e) {
-    return Error("No translator exists for variant " + variant + " with version " +
+    return Error("No translator exists for variant " + std::string(variant) + " with version " +
                  version.String());
   }
   return e;
@@ -229,6 +230,9 @@ common::BytesResult TranslateBytes(std::string_view input,
   // ends here, with what was built already released by the unwinding: the
   // run fails like any other, with no partial report.
   try {
+    // The records' texts live in this translation's arena (or in the
+    // input), and go with it.
+    record::ArenaScope arena;
     return Dispatch(input, options);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {

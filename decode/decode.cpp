@@ -368,7 +368,10 @@ class Decoder {
             !tag.empty() && (tag == kIntTag || tag == kFloatTag || tag == kBoolTag)) {
           return Mismatch(n, t);
         }
-        t.str(v.ptr)->assign(n.text());
+        // Bytes written as they read stay in the input, which outlives the
+        // records; the document's own copies do not.
+        *t.text(v.ptr) = options_.share_input && n.in_input() ? record::Text::View(n.text())
+                                                              : record::Text(n.text());
         return true;
       case TypeKind::Optional:
         return Filled(n, ValueRef{&t.Elem(), t.opt_emplace(v.ptr)});
@@ -392,7 +395,7 @@ class Decoder {
         *static_cast<int64_t*>(v.ptr) = 0;
         break;
       case TypeKind::String:
-        t.str(v.ptr)->clear();
+        *t.text(v.ptr) = record::Text();
         break;
       case TypeKind::Optional:
         t.opt_reset(v.ptr);
@@ -512,14 +515,14 @@ class Decoder {
   // One pair of a mapping read into a text map; a merged one only where the
   // map has no such key yet.
   bool MapEntry(record::StringMap& map, DocNodeRef n, size_t i, bool merged) {
-    static const TypeDesc& text = *record::TypeOf<std::string>();
+    static const TypeDesc& text = *record::TypeOf<record::Text>();
     std::string_view key = n.key(i).text();
     std::string name(key);
     if (merged && map.contains(name)) return true;
     Stepped step(*this, Step{key, 0, StepKind::kMapKey});
-    std::string value;
+    record::Text value;
     if (!Value(n.value(i), ValueRef{&text, &value})) return false;
-    map.insert_or_assign(std::move(name), std::move(value));
+    map.insert_or_assign(std::move(name), value.str());
     return true;
   }
 

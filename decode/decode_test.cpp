@@ -138,8 +138,8 @@ TEST(DecodeTest, StrictRefusesUnknownKeysAtAnyDepth) {
 
 // A record with a field that only the JSON side names.
 struct Mixed {
-  std::string Name;
-  std::string Output;
+  record::Text Name;
+  record::Text Output;
   SORREL_RECORD(Mixed);
 };
 SORREL_DESCRIBE(Mixed, SORREL_YAML(Name, "name"), SORREL_JSON(Output, "output,omitempty"))

@@ -61,17 +61,17 @@ TEST(SuggestKeyTest, KeysOfTheTag) {
 }
 
 struct ModeFirst {
-  std::string Mode;
-  std::string Node;
-  std::string ModeA;
+  record::Text Mode;
+  record::Text Node;
+  record::Text ModeA;
   SORREL_RECORD(ModeFirst);
 };
 SORREL_DESCRIBE(ModeFirst, SORREL_YAML(Mode, "mode"), SORREL_YAML(Node, "node"),
                 SORREL_YAML(ModeA, "mode_a"))
 
 struct NodeFirst {
-  std::string Node;
-  std::string Mode;
+  record::Text Node;
+  record::Text Mode;
   SORREL_RECORD(NodeFirst);
 };
 SORREL_DESCRIBE(NodeFirst, SORREL_YAML(Node, "node"), SORREL_YAML(Mode, "mode"))
@@ -96,14 +96,14 @@ TEST(SuggestKeyTest, HugeAndOddKeys) {
 // Two versions of a small schema: the newer file has `node`, the newer root
 // `extra`; both reach their files through a list and an optional.
 struct OldFile {
-  std::string Path;
+  record::Text Path;
   std::optional<int64_t> Mode;
   SORREL_RECORD(OldFile);
 };
 SORREL_DESCRIBE(OldFile, SORREL_YAML(Path, "path"), SORREL_YAML(Mode, "mode"))
 
 struct NewFile : OldFile {
-  std::optional<std::string> Node;
+  record::Optional<record::Text> Node;
   SORREL_RECORD(NewFile);
 };
 SORREL_DESCRIBE(NewFile, SORREL_EMBED(OldFile), SORREL_YAML(Node, "node"))
@@ -111,7 +111,7 @@ SORREL_DESCRIBE(NewFile, SORREL_EMBED(OldFile), SORREL_YAML(Node, "node"))
 struct OldRoot {
   List<OldFile> Files;
   std::optional<OldFile> Main;
-  std::string Name;
+  record::Text Name;
   SORREL_RECORD(OldRoot);
 };
 SORREL_DESCRIBE(OldRoot, SORREL_YAML(Files, "files"), SORREL_YAML(Main, "main"),
@@ -120,8 +120,8 @@ SORREL_DESCRIBE(OldRoot, SORREL_YAML(Files, "files"), SORREL_YAML(Main, "main"),
 struct NewRoot {
   List<NewFile> Files;
   std::optional<NewFile> Main;
-  std::string Name;
-  std::optional<std::string> Extra;
+  record::Text Name;
+  record::Optional<record::Text> Extra;
   SORREL_RECORD(NewRoot);
 };
 SORREL_DESCRIBE(NewRoot, SORREL_YAML(Files, "files"), SORREL_YAML(Main, "main"),

@@ -33,7 +33,7 @@ class Filler {
         *static_cast<int64_t*>(p) = Int();
         break;
       case TypeKind::String:
-        *t.str(p) = Text();
+        *t.text(p) = Text();
         break;
       case TypeKind::Optional:
         if (Byte() & 1) Fill(t.Elem(), t.opt_emplace(p), depth);

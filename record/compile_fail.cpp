@@ -15,8 +15,8 @@ struct GoodRules : Rules {};
 
 #if SORREL_CASE == 0
 struct Base {
-  std::string Path;
-  std::string Key() const { return Path; }
+  record::Text Path;
+  std::string Key() const { return Path.str(); }
   Report Validate(const ContextPath&, const GoodRules&) const { return {}; }
   SORREL_RECORD(Base);
 };
@@ -36,7 +36,7 @@ struct Derived : Base {
 SORREL_DESCRIBE(Derived, SORREL_EMBED(Base), SORREL_FIELD(Items, "items", "items"))
 struct CheckedTag {
   static constexpr std::string_view kName = "Checked";
-  static Report Validate(const std::string&, const ContextPath&) { return {}; }
+  static Report Validate(std::string_view, const ContextPath&) { return {}; }
 };
 struct Texts {
   List<NamedString<CheckedTag>> Values;
@@ -46,7 +46,7 @@ SORREL_DESCRIBE(Texts, SORREL_FIELD(Values, "values", "values"))
 
 #elif SORREL_CASE == 1  // a check that is not const
 struct R {
-  std::string A;
+  record::Text A;
   Report Validate(const ContextPath&) { return {}; }
   SORREL_RECORD(R);
 };
@@ -54,7 +54,7 @@ SORREL_DESCRIBE(R, SORREL_FIELD(A, "a", "a"))
 
 #elif SORREL_CASE == 2  // two checks
 struct R {
-  std::string A;
+  record::Text A;
   Report Validate(const ContextPath&) const { return {}; }
   Report Validate(const ContextPath&, const GoodRules&) const { return {}; }
   SORREL_RECORD(R);
@@ -63,7 +63,7 @@ SORREL_DESCRIBE(R, SORREL_FIELD(A, "a", "a"))
 
 #elif SORREL_CASE == 3  // rules that are not rules
 struct R {
-  std::string A;
+  record::Text A;
   Report Validate(const ContextPath&, const std::string&) const { return {}; }
   SORREL_RECORD(R);
 };
@@ -71,7 +71,7 @@ SORREL_DESCRIBE(R, SORREL_FIELD(A, "a", "a"))
 
 #elif SORREL_CASE == 4  // an identity of the wrong type
 struct R {
-  std::string A;
+  record::Text A;
   std::string_view Key() const { return A; }
   SORREL_RECORD(R);
 };
@@ -79,7 +79,7 @@ SORREL_DESCRIBE(R, SORREL_FIELD(A, "a", "a"))
 
 #elif SORREL_CASE == 5  // a table that is not const
 struct R {
-  List<std::string> A;
+  List<Text> A;
   const NameSet& IgnoreDuplicates() {
     static const NameSet s;
     return s;
@@ -90,7 +90,7 @@ SORREL_DESCRIBE(R, SORREL_FIELD(A, "a", "a"))
 
 #elif SORREL_CASE == 6  // a table returned by value
 struct R {
-  List<std::string> A;
+  List<Text> A;
   NameMap MergedKeys() const { return {}; }
   SORREL_RECORD(R);
 };
@@ -98,7 +98,7 @@ SORREL_DESCRIBE(R, SORREL_FIELD(A, "a", "a"))
 
 #elif SORREL_CASE == 7  // a record that would use its base's description
 struct Base {
-  std::string A;
+  record::Text A;
   SORREL_RECORD(Base);
 };
 SORREL_DESCRIBE(Base, SORREL_FIELD(A, "a", "a"))
@@ -116,7 +116,7 @@ struct Pad {
 };
 SORREL_DESCRIBE(Pad, SORREL_FIELD(P, "p", "p"))
 struct Base {
-  std::string A;
+  record::Text A;
   SORREL_RECORD(Base);
 };
 SORREL_DESCRIBE(Base, SORREL_FIELD(A, "a", "a"))
@@ -128,7 +128,7 @@ SORREL_DESCRIBE(Derived, SORREL_EMBED(Pad), SORREL_FIELD(A, "a", "a"))
 #elif SORREL_CASE == 9  // a text kind's check with the wrong signature
 struct BadTag {
   static constexpr std::string_view kName = "Bad";
-  static Report Validate(std::string_view, const ContextPath&) { return {}; }
+  static Report Validate(const std::string&, const ContextPath&) { return {}; }
 };
 struct R {
   NamedString<BadTag> A;

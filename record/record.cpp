@@ -74,7 +74,7 @@ std::span<const FlatField> GetFields(const RecordDesc& desc) { return desc.Flat(
 
 std::string CallKey(ConstValueRef element) {
   const TypeDesc& t = *element.type;
-  if (t.kind == TypeKind::String) return *t.str(const_cast<void*>(element.ptr));
+  if (t.kind == TypeKind::String) return t.text(const_cast<void*>(element.ptr))->str();
   if (t.kind == TypeKind::Record) {
     if (auto key = FindKey(t.Record(), element.ptr)) return key.fn(key.part);
   }
@@ -93,7 +93,7 @@ bool EmptyImpl(ConstValueRef v) {
     case TypeKind::Int:
       return *static_cast<const int64_t*>(v.ptr) == 0;
     case TypeKind::String:
-      return t.str(p)->empty();
+      return t.text(p)->empty();
     case TypeKind::Optional:
       return !t.opt_has(v.ptr);
     case TypeKind::List:

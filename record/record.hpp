@@ -8,11 +8,11 @@
 // right after the struct:
 //
 //   struct Disk {
-//     std::string Device;
+//     record::Text Device;
 //     record::List<Partition> Partitions;
 //     std::optional<bool> WipeTable;
 //
-//     std::string Key() const { return Device; }  // found as a capability
+//     std::string Key() const { return Device.str(); }  // found as a capability
 //     context::Report Validate(const context::ContextPath& path) const;
 //     SORREL_RECORD(Disk);
 //   };
@@ -22,8 +22,9 @@
 //                   SORREL_JSON(WipeTable, "wipeTable,omitempty"))
 //
 // Field kinds form a small closed set (`TypeKind`): booleans, 64-bit integers,
-// texts (plain `std::string` or a named string kind made with
-// SORREL_NAMED_STRING), `std::optional<T>`, `List<T>`, records, and
+// texts (`Text`, views of bytes in the input or the translation's arena, see
+// text.hpp, or a named text kind made with SORREL_NAMED_STRING),
+// `std::optional<T>` (`Optional<T>` for a text), `List<T>`, records, and
 // `StringMap`. An embedded record is a public base class of the record that
 // embeds it, so hand-written code reads its fields directly (`file.Path`);
 // its description lists it with SORREL_EMBED in its place among the fields.
@@ -70,44 +71,23 @@
 
 #include "context/path/path.hpp"
 #include "context/report/report.hpp"
+#include "record/list.hpp"
+#include "record/text.hpp"
 
 namespace sorrel::record {
 
 // ---------------------------------------------------------------------------
 // Value kinds that are not plain C++ types.
 
-// An ordered list that also knows whether it was given at all: an absent
-// list and a present list with no elements are different values (the first
-// is omitted and untranslated, the second is copied as an empty list).
-// A list with elements is always present.
-template <typename T>
-class List : public std::vector<T> {
- public:
-  using std::vector<T>::vector;
-  List() = default;
-  List(std::vector<T> v) : std::vector<T>(std::move(v)) {}  // NOLINT: implicit by design
-
-  bool present() const { return present_ || !this->empty(); }
-  void set_present(bool p = true) { present_ = p; }
-
-  bool operator==(const List& o) const {
-    return present() == o.present() &&
-           static_cast<const std::vector<T>&>(*this) == static_cast<const std::vector<T>&>(o);
-  }
-
- private:
-  bool present_ = false;
-};
-
 // A text kind with a name (and identity) of its own, such as `Device`.
 // `Tag` supplies `static constexpr std::string_view kName` and optionally
-// `static context::Report Validate(const std::string&, const context::ContextPath&)`.
+// `static context::Report Validate(std::string_view, const context::ContextPath&)`.
 template <typename Tag>
-struct NamedString : std::string {
-  using std::string::string;
+struct NamedString : Text {
+  using Text::Text;
   NamedString() = default;
-  NamedString(const std::string& s) : std::string(s) {}        // NOLINT: implicit by design
-  NamedString(std::string&& s) : std::string(std::move(s)) {}  // NOLINT
+  NamedString(const Text& t) : Text(t) {}  // NOLINT: implicit by design, the bytes shared
+  static NamedString View(std::string_view s) { return NamedString(Text::View(s)); }
 };
 
 // Text-to-text map; ordered, so that every walk sees its keys in byte order.
@@ -266,7 +246,7 @@ struct TypeDesc {
   ValidateFn validate = nullptr;            // named string kinds with a check
 
   // Type-erased access, set according to the kind.
-  std::string* (*str)(void*) = nullptr;
+  Text* (*text)(void*) = nullptr;  // String: the text (a view; assigned, never written in place)
   bool (*opt_has)(const void*) = nullptr;
   void* (*opt_get)(void*) = nullptr;      // the content of a present optional
   void* (*opt_emplace)(void*) = nullptr;  // make present (empty content), return the content
@@ -316,6 +296,11 @@ template <typename T>
 struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {
+  static_assert(!std::is_base_of_v<Text, T>, "an optional text is record::Optional, not std::optional");
+  using elem = T;
+};
+template <typename T>
+struct IsOptional<Optional<T>> : std::true_type {
   using elem = T;
 };
 template <typename T>
@@ -422,7 +407,7 @@ constexpr std::string_view KindNameOf() {
     return "bool";
   } else if constexpr (std::is_same_v<T, int64_t>) {
     return "int64";
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, Text>) {
     return "string";
   } else if constexpr (IsNamed<T>::value) {
     return IsNamed<T>::tag::kName;
@@ -455,22 +440,22 @@ constexpr TypeDesc MakeTypeDesc() {
     d.kind = TypeKind::Bool;
   } else if constexpr (std::is_same_v<T, int64_t>) {
     d.kind = TypeKind::Int;
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, Text>) {
     d.kind = TypeKind::String;
-    d.str = [](void* p) { return static_cast<std::string*>(p); };
+    d.text = [](void* p) { return static_cast<Text*>(p); };
   } else if constexpr (IsNamed<T>::value) {
     using Tag = typename IsNamed<T>::tag;
     d.kind = TypeKind::String;
-    d.str = [](void* p) -> std::string* { return static_cast<T*>(p); };
+    d.text = [](void* p) -> Text* { return static_cast<T*>(p); };
     if constexpr (!requires { &CapabilityProbe<Tag>::Validate; }) {
       static_assert(
           requires {
             {
               &Tag::Validate
               }
-              -> std::same_as<context::Report (*)(const std::string&, const context::ContextPath&)>;
+              -> std::same_as<context::Report (*)(std::string_view, const context::ContextPath&)>;
           },
-          "a text kind's Validate is static context::Report Validate(const std::string&, "
+          "a text kind's Validate is static context::Report Validate(std::string_view, "
           "const context::ContextPath&)");
       d.validate = [](const void* v, const context::ContextPath& path, const Rules*) {
         return Tag::Validate(*static_cast<const T*>(v), path);
@@ -502,7 +487,7 @@ constexpr TypeDesc MakeTypeDesc() {
     d.kind = TypeKind::Record;
     d.record = &T::Describe;
   } else {
-    static_assert(sizeof(T) == 0, "not a record field kind");
+    static_assert(sizeof(T) == 0, "not a record field kind (a text is record::Text)");
   }
   d.name = KindName<T>::value;
   return d;

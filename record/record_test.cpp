@@ -49,7 +49,7 @@ TEST(RecordDescTest, FlattensEmbeddedRecordsInPlace) {
 TEST(RecordDescTest, AccessThroughTheDescriptionReachesTheTypedFields) {
   File f;
   const auto& flat = GetFields(File::Describe());
-  *static_cast<std::string*>(flat[0].Get(&f)) = "/etc/motd";
+  *static_cast<Text*>(flat[0].Get(&f)) = "/etc/motd";
   *static_cast<std::optional<int64_t>*>(flat[5].Get(&f)) = 420;
   auto* append = static_cast<List<Resource>*>(flat[3].Get(&f));
   append->emplace_back();
@@ -60,7 +60,7 @@ TEST(RecordDescTest, AccessThroughTheDescriptionReachesTheTypedFields) {
 
 TEST(RecordDescTest, KindsHaveOneIdentityEach) {
   EXPECT_EQ(TypeOf<Device>(), TypeOf<Device>());
-  EXPECT_NE(TypeOf<Device>(), TypeOf<std::string>());
+  EXPECT_NE(TypeOf<Device>(), TypeOf<Text>());
   EXPECT_NE(TypeOf<Device>(), TypeOf<Label>());
   EXPECT_EQ(TypeOf<Device>()->kind, TypeKind::String);
   EXPECT_EQ(TypeOf<Device>()->name, "Device");
@@ -98,7 +98,7 @@ TEST(CapabilityTest, FoundOnTheRecordOrThroughEmbeddedRecords) {
 // Shapes for the embedded look-up: the shallowest depth that has an
 // operation decides, and two at that depth cancel out.
 struct Deep {
-  std::string D;
+  record::Text D;
   std::string Key() const { return "deep"; }
   context::Report Validate(const context::ContextPath&) const { return {}; }
   SORREL_RECORD(Deep);
@@ -109,7 +109,7 @@ struct Middle : Deep {
 };
 SORREL_DESCRIBE(Middle, SORREL_EMBED(Deep))
 struct Near {
-  std::string N;
+  record::Text N;
   std::string Key() const { return "near"; }
   context::Report Validate(const context::ContextPath&) const { return {}; }
   SORREL_RECORD(Near);
@@ -148,7 +148,7 @@ TEST(CapabilityTest, TheShallowestEmbeddedRecordDecides) {
 
 namespace qualified {
 struct Inner {
-  std::string X;
+  record::Text X;
   SORREL_RECORD(Inner);
 };
 }  // namespace qualified
@@ -178,8 +178,8 @@ SORREL_DESCRIBE(Pointer<TargetKind>,
                             DocByKind<TargetKind>("May be left out", "Always written"), kAutoSkip))
 
 TEST(RecordDescTest, DescriptionChosenByTheFieldsKind) {
-  const FieldDesc& optional = Pointer<std::optional<std::string>>::Describe().fields[0];
-  const FieldDesc& plain = Pointer<std::string>::Describe().fields[0];
+  const FieldDesc& optional = Pointer<Optional<Text>>::Describe().fields[0];
+  const FieldDesc& plain = Pointer<Text>::Describe().fields[0];
   EXPECT_EQ(optional.doc, "May be left out");
   EXPECT_EQ(plain.doc, "Always written");
   EXPECT_TRUE(plain.auto_skip());

@@ -291,8 +291,9 @@ class Translator::Walk {
         return v == 0;
       }
       case Plan::kString: {
-        const std::string& v = *plan.from->str(const_cast<void*>(from));
-        *plan.to->str(to) = v;
+        // The output shares the source's bytes.
+        const record::Text& v = *plan.from->text(const_cast<void*>(from));
+        *plan.to->text(to) = v;
         set_.Add(fn, tn);
         return v.empty();
       }

@@ -12,14 +12,14 @@ struct Opts {
 // Source kinds: YAML keys in snake case.
 namespace src {
 struct Resource {
-  std::optional<std::string> Source;
-  std::optional<std::string> Inline;
+  record::Optional<record::Text> Source;
+  record::Optional<record::Text> Inline;
   SORREL_RECORD(Resource);
 };
 SORREL_DESCRIBE(Resource, SORREL_YAML(Source, "source"), SORREL_YAML(Inline, "inline"))
 
 struct File {
-  std::string Path;
+  record::Text Path;
   std::optional<int64_t> Mode;
   Resource Contents;
   SORREL_RECORD(File);
@@ -28,9 +28,9 @@ SORREL_DESCRIBE(File, SORREL_YAML(Path, "path"), SORREL_YAML(Mode, "mode"),
                 SORREL_YAML(Contents, "contents"))
 
 struct Unit {
-  std::string Name;
+  record::Text Name;
   std::optional<bool> Enabled;
-  record::List<std::string> DropIns;
+  record::List<record::Text> DropIns;
   SORREL_RECORD(Unit);
 };
 SORREL_DESCRIBE(Unit, SORREL_YAML(Name, "name"), SORREL_YAML(Enabled, "enabled"),
@@ -38,7 +38,7 @@ SORREL_DESCRIBE(Unit, SORREL_YAML(Name, "name"), SORREL_YAML(Enabled, "enabled")
 
 struct Storage {
   record::List<File> Files;
-  record::List<std::string> Trees;  // expanded by hand
+  record::List<record::Text> Trees;  // expanded by hand
   std::optional<Resource> KeyFile;
   SORREL_RECORD(Storage);
 };
@@ -46,7 +46,7 @@ SORREL_DESCRIBE(Storage, SORREL_YAML(Files, "files"), SORREL_YAML(Trees, "trees"
                 SORREL_YAML(KeyFile, "key_file"))
 
 struct Config {
-  std::string Version;
+  record::Text Version;
   record::List<Unit> Units;
   struct Storage Storage;
   SORREL_RECORD(Config);
@@ -59,15 +59,15 @@ SORREL_DESCRIBE(Config, SORREL_YAML(Version, "version"), SORREL_YAML(Units, "sys
 // fields over two embedded records, so it needs a custom translator.
 namespace out {
 struct Resource {
-  std::optional<std::string> Source;
-  std::optional<std::string> Compression;
+  record::Optional<record::Text> Source;
+  record::Optional<record::Text> Compression;
   SORREL_RECORD(Resource);
 };
 SORREL_DESCRIBE(Resource, SORREL_JSON(Source, "source,omitempty"),
                 SORREL_JSON(Compression, "compression,omitempty"))
 
 struct Node {
-  std::string Path;
+  record::Text Path;
   SORREL_RECORD(Node);
 };
 SORREL_DESCRIBE(Node, SORREL_JSON(Path, "path"))
@@ -92,8 +92,8 @@ SORREL_DESCRIBE(UnitBody, SORREL_JSON(Enabled, "enabledFlag,omitempty"))
 
 // Pairs with src::Unit: Name directly, Enabled through an embedded record.
 struct Unit : UnitBody {
-  std::string Name;
-  record::List<std::string> DropIns;
+  record::Text Name;
+  record::List<record::Text> DropIns;
   SORREL_RECORD(Unit);
 };
 SORREL_DESCRIBE(Unit, SORREL_EMBED(UnitBody), SORREL_JSON(Name, "unitName"),
@@ -107,7 +107,7 @@ struct Storage {
 SORREL_DESCRIBE(Storage, SORREL_JSON(Files, "files,omitempty"), SORREL_JSON(KeyFile, "keyFile,omitempty"))
 
 struct Config {
-  std::string Version;
+  record::Text Version;
   record::List<Unit> Units;
   struct Storage Storage;
   SORREL_RECORD(Config);
@@ -119,8 +119,8 @@ SORREL_DESCRIBE(Config, SORREL_JSON(Version, "version"), SORREL_JSON(Units, "sys
 // A kind with the short name of src::Resource but another identity.
 namespace other {
 struct Resource {
-  std::optional<std::string> Source;
-  std::optional<std::string> Inline;
+  record::Optional<record::Text> Source;
+  record::Optional<record::Text> Inline;
   SORREL_RECORD(Resource);
 };
 SORREL_DESCRIBE(Resource, SORREL_YAML(Source, "source"), SORREL_YAML(Inline, "inline"))

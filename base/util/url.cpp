@@ -79,7 +79,7 @@ std::string PercentDataURL(std::string_view bytes, size_t encoded_len) {
 }  // namespace
 
 Result<DataURL> MakeDataURL(std::string_view contents,
-                            const std::optional<std::string>& compression, bool allowCompression) {
+                            std::optional<std::string_view> compression, bool allowCompression) {
   const size_t percent_encoded = PercentEncodedLen(contents);
   const size_t percent_len = kPercentPrefix.size() + percent_encoded;
   const size_t base64_len = Base64FormLen(contents.size());

@@ -30,7 +30,7 @@ struct DataURL {
 // compressed again. `allowCompression` false never compresses. The only error
 // is the compressor's.
 Result<DataURL> MakeDataURL(std::string_view contents,
-                            const std::optional<std::string>& compression, bool allowCompression);
+                            std::optional<std::string_view> compression, bool allowCompression);
 
 // "data:," and the percent form whatever its length, as the oldest base
 // version writes inline contents.

@@ -31,7 +31,7 @@ SORREL_NAMED_STRING(FilesystemOption);
 
 // A config to merge with this one, or to replace it.
 struct ConfigReference {
-  std::optional<std::string> Source;
+  record::Optional<record::Text> Source;
   v0_1::Verification Verification;
   SORREL_RECORD(ConfigReference);
 };
@@ -39,7 +39,7 @@ SORREL_DESCRIBE(ConfigReference, SORREL_YAML(Source, "source"),
                 SORREL_YAML(Verification, "verification"))
 
 struct CaReference {
-  std::string Source;
+  record::Text Source;
   v0_1::Verification Verification;
   SORREL_RECORD(CaReference);
 };
@@ -51,9 +51,9 @@ SORREL_DESCRIBE(CaReference,
 // A file's contents, or contents appended to it: fetched from `source`, or
 // given inline.
 struct FileContents {
-  std::optional<std::string> Compression;
-  std::optional<std::string> Source;
-  std::optional<std::string> Inline;  // becomes a data URL in `source`
+  record::Optional<record::Text> Compression;
+  record::Optional<record::Text> Source;
+  record::Optional<record::Text> Inline;  // becomes a data URL in `source`
   v0_1::Verification Verification;
 
   // Not both of inline and source.
@@ -84,12 +84,12 @@ SORREL_DESCRIBE(Plinth, SORREL_YAML(Config, "config"), SORREL_YAML(Security, "se
 using File = v0_5_exp::form::File<FileContents>;
 
 struct Filesystem {
-  std::string Device;
-  std::optional<std::string> Format;
-  std::optional<std::string> Label;
+  record::Text Device;
+  record::Optional<record::Text> Format;
+  record::Optional<record::Text> Label;
   record::List<FilesystemOption> Options;
-  std::optional<std::string> Path;
-  std::optional<std::string> UUID;
+  record::Optional<record::Text> Path;
+  record::Optional<record::Text> UUID;
   std::optional<bool> WipeFilesystem;
   SORREL_RECORD(Filesystem);
 };

@@ -26,13 +26,13 @@ namespace newer = v0_3;
 using namespace v0_3;
 
 struct Partition {
-  std::optional<std::string> GUID;
-  std::optional<std::string> Label;
+  record::Optional<record::Text> GUID;
+  record::Optional<record::Text> Label;
   int64_t Number = 0;
   std::optional<bool> ShouldExist;
   std::optional<int64_t> SizeMiB;
   std::optional<int64_t> StartMiB;
-  std::optional<std::string> TypeGUID;
+  record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
   SORREL_RECORD(Partition);
 };
@@ -43,7 +43,7 @@ SORREL_DESCRIBE(Partition, SORREL_YAML(GUID, "guid"), SORREL_YAML(Label, "label"
                 SORREL_YAML(WipePartitionEntry, "wipe_partition_entry"))
 
 struct Disk {
-  std::string Device;
+  record::Text Device;
   record::List<v0_2::Partition> Partitions;
   std::optional<bool> WipeTable;
   SORREL_RECORD(Disk);
@@ -53,8 +53,8 @@ SORREL_DESCRIBE(Disk, SORREL_YAML(Device, "device"), SORREL_YAML(Partitions, "pa
 
 struct PasswdGroup {
   std::optional<int64_t> Gid;
-  std::string Name;
-  std::optional<std::string> PasswordHash;
+  record::Text Name;
+  record::Optional<record::Text> PasswordHash;
   std::optional<bool> System;
   SORREL_RECORD(PasswdGroup);
 };
@@ -62,17 +62,17 @@ SORREL_DESCRIBE(PasswdGroup, SORREL_YAML(Gid, "gid"), SORREL_YAML(Name, "name"),
                 SORREL_YAML(PasswordHash, "password_hash"), SORREL_YAML(System, "system"))
 
 struct PasswdUser {
-  std::optional<std::string> Gecos;
-  record::List<std::string> Groups;
-  std::optional<std::string> HomeDir;
-  std::string Name;
+  record::Optional<record::Text> Gecos;
+  record::List<record::Text> Groups;
+  record::Optional<record::Text> HomeDir;
+  record::Text Name;
   std::optional<bool> NoCreateHome;
   std::optional<bool> NoLogInit;
   std::optional<bool> NoUserGroup;
-  std::optional<std::string> PasswordHash;
-  std::optional<std::string> PrimaryGroup;
-  record::List<std::string> SSHAuthorizedKeys;
-  std::optional<std::string> Shell;
+  record::Optional<record::Text> PasswordHash;
+  record::Optional<record::Text> PrimaryGroup;
+  record::List<record::Text> SSHAuthorizedKeys;
+  record::Optional<record::Text> Shell;
   std::optional<bool> System;
   std::optional<int64_t> UID;
   SORREL_RECORD(PasswdUser);

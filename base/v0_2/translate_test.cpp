@@ -58,7 +58,7 @@ storage:
   EXPECT_EQ(t.SourceOf({"storage", "files", 0, "contents", "source"}),
             "$.storage.files.0.contents.inline");
   ASSERT_EQ(t.result.config.Systemd.Units.size(), 1u);
-  const std::string& unit = *t.result.config.Systemd.Units[0].Contents;
+  const std::string unit(*t.result.config.Systemd.Units[0].Contents);
   EXPECT_NE(unit.find("Before=local-fs.target\n"), std::string::npos) << unit;
   EXPECT_NE(unit.find("RequiredBy=local-fs.target"), std::string::npos) << unit;
 }

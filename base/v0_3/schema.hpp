@@ -31,9 +31,9 @@ using namespace v0_4;
 using Filesystem = v0_5_exp::form::Filesystem<false>;
 
 struct Custom {
-  std::string Config;
+  record::Text Config;
   std::optional<bool> NeedsNetwork;
-  std::string Pin;
+  record::Text Pin;
   SORREL_RECORD(Custom);
 };
 SORREL_DESCRIBE(
@@ -49,8 +49,8 @@ using Clevis = v0_5_exp::form::Clevis<std::optional<Custom>>;
 // Absent clevis settings are not the same as present and empty ones.
 using Luks = v0_5_exp::form::Luks<std::optional<Clevis>>;
 // A link's target and an array's level are required texts.
-using Link = v0_5_exp::form::Link<std::string>;
-using Raid = v0_5_exp::form::Raid<std::string>;
+using Link = v0_5_exp::form::Link<record::Text>;
+using Raid = v0_5_exp::form::Raid<record::Text>;
 
 struct StorageKinds {
   using Filesystem = v0_3::Filesystem;
@@ -66,8 +66,8 @@ namespace form {
 // sections `V` names (its Plinth, Passwd, Storage and Systemd).
 template <typename V>
 struct Config {
-  std::string Version;  // the variant's version, read by the dispatch
-  std::string Variant;
+  record::Text Version;  // the variant's version, read by the dispatch
+  record::Text Variant;
   typename V::Plinth Plinth;
   typename V::Passwd Passwd;
   typename V::Storage Storage;

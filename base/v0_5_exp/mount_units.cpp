@@ -10,13 +10,13 @@ namespace {
 namespace out = plinth::v3_4_experimental;
 using translate::PathId;
 
-std::string_view TextOf(const std::optional<std::string>& s) {
+std::string_view TextOf(std::optional<std::string_view> s) {
   return s ? std::string_view(*s) : std::string_view();
 }
 
 // The unit text: every line ends in a newline but the last.
-std::string Render(const std::string& device, std::string_view format, std::string_view path,
-                   const record::List<std::string>& mountOptions, std::string_view escaped_device,
+std::string Render(std::string_view device, std::string_view format, std::string_view path,
+                   const record::List<record::Text>& mountOptions, std::string_view escaped_device,
                    bool remote, bool swap) {
   std::string text;
   text.reserve(320 + 2 * (device.size() + escaped_device.size()) + path.size());
@@ -70,9 +70,9 @@ std::string Render(const std::string& device, std::string_view format, std::stri
 
 }  // namespace
 
-out::Unit MountUnit(const std::string& device, const std::optional<std::string>& format,
-                    const std::optional<std::string>& path,
-                    const record::List<std::string>& mountOptions, bool remote, bool swap) {
+out::Unit MountUnit(std::string_view device, const record::Optional<record::Text>& format,
+                    const record::Optional<record::Text>& path,
+                    const record::List<record::Text>& mountOptions, bool remote, bool swap) {
   std::string escaped_device = unit::EscapePath(device);
   out::Unit u;
   u.Contents = Render(device, TextOf(format), TextOf(path), mountOptions, escaped_device, remote, swap);

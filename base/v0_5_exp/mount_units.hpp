@@ -26,10 +26,10 @@ namespace internal {
 
 // The unit of a filesystem given by its fields: a swap unit when `swap`,
 // else a mount unit, remote when `remote`.
-plinth::v3_4_experimental::Unit MountUnit(const std::string& device,
-                                          const std::optional<std::string>& format,
-                                          const std::optional<std::string>& path,
-                                          const record::List<std::string>& mountOptions,
+plinth::v3_4_experimental::Unit MountUnit(std::string_view device,
+                                          const record::Optional<record::Text>& format,
+                                          const record::Optional<record::Text>& path,
+                                          const record::List<record::Text>& mountOptions,
                                           bool remote, bool swap);
 
 // The volume name in a device path of the device mapper, or nothing for any

@@ -154,7 +154,7 @@ TEST(AddMountUnits, RemoteWhenOnATangVolume) {
     SCOPED_TRACE(yaml);
     Added a = AddUnits(yaml);
     ASSERT_EQ(a.config.Systemd.Units.size(), 1u);
-    const std::string& text = *a.config.Systemd.Units[0].Contents;
+    const std::string text(*a.config.Systemd.Units[0].Contents);
     EXPECT_EQ(text.find("Before=remote-fs.target\nDefaultDependencies=no\n") != std::string::npos,
               c.remote);
     EXPECT_EQ(text.ends_with("\nRequiredBy=remote-fs.target"), c.remote);

@@ -30,8 +30,8 @@ using context::ContextPath;
 using context::Report;
 
 struct HTTPHeader {
-  std::string Name;
-  std::optional<std::string> Value;
+  record::Text Name;
+  record::Optional<record::Text> Value;
   SORREL_RECORD(HTTPHeader);
 };
 SORREL_DESCRIBE(HTTPHeader,
@@ -41,7 +41,7 @@ SORREL_DESCRIBE(HTTPHeader,
 using HTTPHeaders = record::List<HTTPHeader>;
 
 struct Verification {
-  std::optional<std::string> Hash;
+  record::Optional<record::Text> Hash;
   SORREL_RECORD(Verification);
 };
 SORREL_DESCRIBE(
@@ -51,11 +51,11 @@ SORREL_DESCRIBE(
                 plinth::util::AcceptedHash))
 
 struct Resource {
-  std::optional<std::string> Compression;
+  record::Optional<record::Text> Compression;
   v0_5_exp::HTTPHeaders HTTPHeaders;
-  std::optional<std::string> Source;
-  std::optional<std::string> Inline;  // becomes a data URL in `source`
-  std::optional<std::string> Local;   // a file of the files directory, likewise
+  record::Optional<record::Text> Source;
+  record::Optional<record::Text> Inline;  // becomes a data URL in `source`
+  record::Optional<record::Text> Local;   // a file of the files directory, likewise
   v0_5_exp::Verification Verification;
 
   // At most one of source, inline and local.
@@ -120,9 +120,9 @@ using TLS = form::TLS<Resource>;
 using Security = form::Security<Resource>;
 
 struct Proxy {
-  std::optional<std::string> HTTPProxy;
-  std::optional<std::string> HTTPSProxy;
-  record::List<std::string> NoProxy;
+  record::Optional<record::Text> HTTPProxy;
+  record::Optional<record::Text> HTTPSProxy;
+  record::List<record::Text> NoProxy;
   SORREL_RECORD(Proxy);
 };
 SORREL_DESCRIBE(
@@ -159,8 +159,8 @@ SORREL_DESCRIBE(Plinth,
                 SORREL_YAML(Timeouts, "timeouts", "Time limits for fetching resources"))
 
 struct KernelArguments {
-  record::List<std::string> ShouldExist;
-  record::List<std::string> ShouldNotExist;
+  record::List<record::Text> ShouldExist;
+  record::List<record::Text> ShouldNotExist;
   SORREL_RECORD(KernelArguments);
 };
 SORREL_DESCRIBE(
@@ -171,8 +171,8 @@ SORREL_DESCRIBE(
 
 struct PasswdGroup {
   std::optional<int64_t> Gid;
-  std::string Name;
-  std::optional<std::string> PasswordHash;
+  record::Text Name;
+  record::Optional<record::Text> PasswordHash;
   std::optional<bool> ShouldExist;
   std::optional<bool> System;
   SORREL_RECORD(PasswdGroup);
@@ -187,18 +187,18 @@ SORREL_DESCRIBE(PasswdGroup, SORREL_YAML(Gid, "gid", "Numeric ID of the group"),
 // `should_exist` sits before `ssh_authorized_keys` here, unlike the output
 // record; the order matters to the validator walk and the translation set.
 struct PasswdUser {
-  std::optional<std::string> Gecos;
-  record::List<std::string> Groups;
-  std::optional<std::string> HomeDir;
-  std::string Name;
+  record::Optional<record::Text> Gecos;
+  record::List<record::Text> Groups;
+  record::Optional<record::Text> HomeDir;
+  record::Text Name;
   std::optional<bool> NoCreateHome;
   std::optional<bool> NoLogInit;
   std::optional<bool> NoUserGroup;
-  std::optional<std::string> PasswordHash;
-  std::optional<std::string> PrimaryGroup;
+  record::Optional<record::Text> PasswordHash;
+  record::Optional<record::Text> PrimaryGroup;
   std::optional<bool> ShouldExist;
-  record::List<std::string> SSHAuthorizedKeys;
-  std::optional<std::string> Shell;
+  record::List<record::Text> SSHAuthorizedKeys;
+  record::Optional<record::Text> Shell;
   std::optional<bool> System;
   std::optional<int64_t> UID;
   SORREL_RECORD(PasswdUser);
@@ -235,7 +235,7 @@ SORREL_DESCRIBE(Passwd, SORREL_YAML(Groups, "groups", "Groups to create or chang
 
 struct NodeGroup {
   std::optional<int64_t> ID;
-  std::optional<std::string> Name;
+  record::Optional<record::Text> Name;
   SORREL_RECORD(NodeGroup);
 };
 SORREL_DESCRIBE(NodeGroup, SORREL_YAML(ID, "id", "Numeric ID of the owning group"),
@@ -243,7 +243,7 @@ SORREL_DESCRIBE(NodeGroup, SORREL_YAML(ID, "id", "Numeric ID of the owning group
 
 struct NodeUser {
   std::optional<int64_t> ID;
-  std::optional<std::string> Name;
+  record::Optional<record::Text> Name;
   SORREL_RECORD(NodeUser);
 };
 SORREL_DESCRIBE(NodeUser, SORREL_YAML(ID, "id", "Numeric ID of the owning user"),
@@ -270,7 +270,7 @@ template <typename ContentsKind>
 struct File {
   NodeGroup Group;
   std::optional<bool> Overwrite;
-  std::string Path;
+  record::Text Path;
   NodeUser User;
   record::List<ContentsKind> Append;
   ContentsKind Contents;
@@ -297,7 +297,7 @@ using File = form::File<Resource>;
 struct Directory {
   NodeGroup Group;
   std::optional<bool> Overwrite;
-  std::string Path;
+  record::Text Path;
   NodeUser User;
   std::optional<int64_t> Mode;
 
@@ -317,7 +317,7 @@ template <typename TargetKind>
 struct Link {
   NodeGroup Group;
   std::optional<bool> Overwrite;
-  std::string Path;
+  record::Text Path;
   NodeUser User;
   std::optional<bool> Hard;
   TargetKind Target;
@@ -337,17 +337,17 @@ SORREL_DESCRIBE(
 
 }  // namespace form
 
-using Link = form::Link<std::optional<std::string>>;
+using Link = form::Link<record::Optional<record::Text>>;
 
 struct Partition {
-  std::optional<std::string> GUID;
-  std::optional<std::string> Label;
+  record::Optional<record::Text> GUID;
+  record::Optional<record::Text> Label;
   int64_t Number = 0;
   std::optional<bool> Resize;
   std::optional<bool> ShouldExist;
   std::optional<int64_t> SizeMiB;
   std::optional<int64_t> StartMiB;
-  std::optional<std::string> TypeGUID;
+  record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
   SORREL_RECORD(Partition);
 };
@@ -365,7 +365,7 @@ SORREL_DESCRIBE(
                 "Allow an existing partition entry that does not match to be wiped"))
 
 struct Disk {
-  std::string Device;
+  record::Text Device;
   record::List<Partition> Partitions;
   std::optional<bool> WipeTable;
   SORREL_RECORD(Disk);
@@ -380,8 +380,8 @@ SORREL_DESCRIBE(
 // units exist (`swapUnits`) and the format is swap. Nothing when it asks
 // for none.
 Report CheckMountUnitFields(const std::optional<bool>& withMountUnit,
-                            const std::optional<std::string>& format,
-                            const std::optional<std::string>& path, bool swapUnits,
+                            std::optional<std::string_view> format,
+                            std::optional<std::string_view> path, bool swapUnits,
                             const ContextPath& at);
 
 namespace form {
@@ -393,13 +393,13 @@ template <bool SwapUnits>
 struct Filesystem {
   static constexpr bool kSwapUnits = SwapUnits;
 
-  std::string Device;
-  std::optional<std::string> Format;
-  std::optional<std::string> Label;
-  record::List<std::string> MountOptions;
-  record::List<std::string> Options;
-  std::optional<std::string> Path;
-  std::optional<std::string> UUID;
+  record::Text Device;
+  record::Optional<record::Text> Format;
+  record::Optional<record::Text> Label;
+  record::List<record::Text> MountOptions;
+  record::List<record::Text> Options;
+  record::Optional<record::Text> Path;
+  record::Optional<record::Text> UUID;
   std::optional<bool> WipeFilesystem;
   std::optional<bool> WithMountUnit;  // a generated unit mounts it (or enables the swap)
 
@@ -436,9 +436,9 @@ SORREL_DESCRIBE(
 using Filesystem = form::Filesystem<true>;
 
 struct ClevisCustom {
-  std::optional<std::string> Config;
+  record::Optional<record::Text> Config;
   std::optional<bool> NeedsNetwork;
-  std::optional<std::string> Pin;
+  record::Optional<record::Text> Pin;
   SORREL_RECORD(ClevisCustom);
 };
 SORREL_DESCRIBE(ClevisCustom,
@@ -450,8 +450,8 @@ SORREL_DESCRIBE(ClevisCustom,
                             plinth::v3_4_experimental::AcceptedClevisPins))
 
 struct Tang {
-  std::optional<std::string> Thumbprint;
-  std::string URL;
+  record::Optional<record::Text> Thumbprint;
+  record::Text URL;
   SORREL_RECORD(Tang);
 };
 SORREL_DESCRIBE(Tang,
@@ -485,12 +485,12 @@ SORREL_DESCRIBE(
 template <typename ClevisKind>
 struct Luks {
   ClevisKind Clevis;
-  std::optional<std::string> Device;
+  record::Optional<record::Text> Device;
   Resource KeyFile;
-  std::optional<std::string> Label;
-  std::string Name;
-  record::List<std::string> Options;
-  std::optional<std::string> UUID;
+  record::Optional<record::Text> Label;
+  record::Text Name;
+  record::List<record::Text> Options;
+  record::Optional<record::Text> UUID;
   std::optional<bool> WipeVolume;
   SORREL_RECORD(Luks);
 };
@@ -513,10 +513,10 @@ SORREL_DESCRIBE(
 // An array whose level is a `LevelKind`: optional since 0.4.
 template <typename LevelKind>
 struct Raid {
-  record::List<std::string> Devices;
+  record::List<record::Text> Devices;
   LevelKind Level;
-  std::string Name;
-  record::List<std::string> Options;
+  record::Text Name;
+  record::List<record::Text> Options;
   std::optional<int64_t> Spares;
   SORREL_RECORD(Raid);
 };
@@ -537,13 +537,13 @@ SORREL_DESCRIBE(
 
 using Clevis = form::Clevis<ClevisCustom>;
 using Luks = form::Luks<Clevis>;
-using Raid = form::Raid<std::optional<std::string>>;
+using Raid = form::Raid<record::Optional<record::Text>>;
 
 // A directory of the files directory copied onto the machine, below `path`
 // (absent or empty: "/").
 struct Tree {
-  std::string Local;
-  std::optional<std::string> Path;
+  record::Text Local;
+  record::Optional<record::Text> Path;
 
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Tree);
@@ -594,19 +594,19 @@ struct StorageKinds {
 using Storage = form::Storage<StorageKinds>;
 
 struct Dropin {
-  std::optional<std::string> Contents;
-  std::string Name;
+  record::Optional<record::Text> Contents;
+  record::Text Name;
   SORREL_RECORD(Dropin);
 };
 SORREL_DESCRIBE(Dropin, SORREL_YAML(Contents, "contents", "Text of the drop-in file"),
                 SORREL_YAML(Name, "name", "File name of the drop-in, ending in .conf"))
 
 struct Unit {
-  std::optional<std::string> Contents;
+  record::Optional<record::Text> Contents;
   record::List<Dropin> Dropins;
   std::optional<bool> Enabled;
   std::optional<bool> Mask;
-  std::string Name;
+  record::Text Name;
   SORREL_RECORD(Unit);
 };
 SORREL_DESCRIBE(Unit, SORREL_YAML(Contents, "contents", "Text of the unit file"),
@@ -625,8 +625,8 @@ SORREL_DESCRIBE(Systemd, SORREL_YAML(Units, "units", "Systemd units to write, en
 // The document root; every variant's root embeds it, so these keys stand at
 // the top level of the document.
 struct Config {
-  std::string Version;  // the variant's version, read by the dispatch
-  std::string Variant;
+  record::Text Version;  // the variant's version, read by the dispatch
+  record::Text Variant;
   v0_5_exp::Plinth Plinth;
   v0_5_exp::KernelArguments KernelArguments;
   v0_5_exp::Passwd Passwd;

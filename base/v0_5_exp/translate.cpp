@@ -14,8 +14,8 @@ namespace sorrel::base::v0_5_exp {
 
 namespace internal {
 
-bool EmbedContents(std::string_view bytes, const char* key, std::optional<std::string>& source,
-                   std::optional<std::string>& compression, bool& encoded,
+bool EmbedContents(std::string_view bytes, const char* key, record::Optional<record::Text>& source,
+                   record::Optional<record::Text>& compression, bool& encoded,
                    const TranslateOptions& options, Frame& f) {
   Result<util::DataURL> url = util::MakeDataURL(bytes, compression, !options.NoResourceAutoCompression);
   if (!url) {
@@ -32,7 +32,7 @@ bool EmbedContents(std::string_view bytes, const char* key, std::optional<std::s
   return true;
 }
 
-Result<std::string> ReadLocal(const std::string& local, const TranslateOptions& options) {
+Result<std::string> ReadLocal(std::string_view local, const TranslateOptions& options) {
   if (options.FilesDir.empty()) return Error(config::common::ErrFilesDirMissing);
   return util::ReadLocalFile(plinth::util::JoinPath(options.FilesDir, local), options.FilesDir);
 }

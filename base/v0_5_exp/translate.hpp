@@ -86,12 +86,12 @@ struct Kinds {
 // The contents `bytes` of the source place `key` ("inline" or "local") as a
 // data URL in `source`, compressed when that pays and is allowed, with
 // `encoded` set; false when the compressor failed.
-bool EmbedContents(std::string_view bytes, const char* key, std::optional<std::string>& source,
-                   std::optional<std::string>& compression, bool& encoded,
+bool EmbedContents(std::string_view bytes, const char* key, record::Optional<record::Text>& source,
+                   record::Optional<record::Text>& compression, bool& encoded,
                    const TranslateOptions& options, Frame& f);
 
 // The bytes of a `local` file, or the finding that stops its embedding.
-Result<std::string> ReadLocal(const std::string& local, const TranslateOptions& options);
+Result<std::string> ReadLocal(std::string_view local, const TranslateOptions& options);
 
 // A translator with no custom translators.
 inline Translator Plain(const TranslateOptions& o) { return Translator("yaml", "json", o); }

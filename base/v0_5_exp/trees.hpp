@@ -132,8 +132,8 @@ nodeTracker<decltype(Out::Storage)> newNodeTracker(Out& c) {
 }
 
 // A target or contents source left open for a tree to fill.
-inline bool Filled(const std::optional<std::string>& value) { return value && !value->empty(); }
-inline bool Filled(const std::string& value) { return !value.empty(); }
+inline bool Filled(const record::Optional<record::Text>& value) { return value && !value->empty(); }
+inline bool Filled(const record::Text& value) { return !value.empty(); }
 
 // A tree's directory here, found beneath the files directory.
 struct TreeRootDir {
@@ -337,8 +337,8 @@ std::pair<translate::TranslationSet, Report> processTrees(
     }
     std::optional<internal::TreeRootDir> root = internal::TreeRoot(trees[t], path, options, report);
     if (!root) continue;
-    const std::optional<std::string>& at = trees[t].Path;
-    const std::string target = at && !at->empty() ? *at : "/";
+    const record::Optional<record::Text>& at = trees[t].Path;
+    const std::string target = at && !at->empty() ? at->str() : "/";
     internal::walkTree(path, set, report, tracker, *root, target, options);
   }
   return {std::move(set), std::move(report)};

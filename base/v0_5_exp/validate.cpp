@@ -16,8 +16,8 @@ Report Resource::Validate(const ContextPath& path) const {
 }
 
 Report CheckMountUnitFields(const std::optional<bool>& withMountUnit,
-                            const std::optional<std::string>& format,
-                            const std::optional<std::string>& path, bool swapUnits,
+                            std::optional<std::string_view> format,
+                            std::optional<std::string_view> path, bool swapUnits,
                             const ContextPath& at) {
   Report r;
   if (!withMountUnit.value_or(false)) return r;

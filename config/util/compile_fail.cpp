@@ -11,13 +11,13 @@ inline const Rules& TheRules() {
 }
 
 struct Out {
-  std::string Name;
+  record::Text Name;
   SORREL_RECORD(Out);
 };
 SORREL_DESCRIBE(Out, SORREL_JSON(Name, "name"))
 
 struct Base {
-  std::string Name;
+  record::Text Name;
   Unvalidated<Out> ToOutUnvalidated(const common::TranslateOptions&) const { return {}; }
   Validated<Out> ToOut(const common::TranslateOptions&) const { return {}; }
   SORREL_RECORD(Base);

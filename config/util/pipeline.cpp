@@ -164,7 +164,8 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   }
 
   Result<decode::DecodedRoot> read =
-      decode::DecodeRoot(*doc, root_type, {.strict = options.Strict, .newer = input.newer});
+      decode::DecodeRoot(*doc, root_type,
+                         {.strict = options.Strict, .newer = input.newer, .share_input = true});
   if (!read) return fail({}, read.error());
   Report report = std::move(read->unused);  // starts with the keys the decoding passed over
   void* root = read->value.get();

@@ -25,11 +25,11 @@ const OutRules& Rules() {
 
 namespace out {
 struct File {
-  std::string Path;
+  record::Text Path;
   std::optional<int64_t> ModeBits;
-  std::optional<std::string> Source;
+  record::Optional<record::Text> Source;
 
-  std::string Key() const { return Path; }
+  std::string Key() const { return Path.str(); }
   Report Validate(const ContextPath& p) const {
     Report r;
     if (!Path.empty() && Path[0] != '/') r.AddOnError(p.Append("path"), Error("path not absolute"));
@@ -48,7 +48,7 @@ struct Storage {
 SORREL_DESCRIBE(Storage, SORREL_JSON(Files, "files,omitempty"))
 
 struct Top {
-  std::string Version;
+  record::Text Version;
   Report Validate(const ContextPath& p, const OutRules& rules) const {
     Report r;
     if (Version != rules.Version) r.AddOnError(p.Append("version"), Error("wrong version"));
@@ -68,9 +68,9 @@ SORREL_DESCRIBE(Config, SORREL_JSON(Head, "head"), SORREL_JSON(Storage, "storage
 
 namespace src {
 struct File {
-  std::string Path;
+  record::Text Path;
   std::optional<int64_t> ModeBits;
-  std::optional<std::string> Inline;
+  record::Optional<record::Text> Inline;
   Report Validate(const ContextPath& p) const {
     Report r;
     if (Path.empty()) r.AddOnError(p.Append("path"), Error("path required"));
@@ -88,8 +88,8 @@ struct Storage {
 SORREL_DESCRIBE(Storage, SORREL_YAML(Files, "files"))
 
 struct Config {
-  std::string Version;
-  std::string Variant;
+  record::Text Version;
+  record::Text Variant;
   struct Storage Storage;
 
   Unvalidated<out::Config> ToOutUnvalidated(const common::TranslateOptions& options) const;
@@ -130,7 +130,7 @@ Unvalidated<out::Config> Config::ToOutUnvalidated(const common::TranslateOptions
 
 // A validated operation without its unvalidated partner.
 struct Lonely {
-  std::string Name;
+  record::Text Name;
   Validated<out::Config> ToOut(const common::TranslateOptions&) const { return {}; }
   SORREL_RECORD(Lonely);
 };
@@ -299,7 +299,7 @@ TEST(Pipeline, ElidedFieldsAreThoseThatAreSet) {
   context::Report r = CheckForElidedFields(record::Ref(f));
   EXPECT_EQ(r.String(), "warning at $.modeBits: field ignored in raw mode\n");
   EXPECT_TRUE(CheckForElidedFields(record::Ref(pipeline_test::out::File{})).empty());
-  std::string text;
+  record::Text text;
   EXPECT_DEATH(CheckForElidedFields(record::Ref(text)), "panic: struct type required");
 }
 

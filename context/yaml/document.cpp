@@ -26,6 +26,8 @@ std::string_view DocNodeRef::text() const {
   return std::string_view(doc_->pool_.data() + n.first, n.count);
 }
 
+bool DocNodeRef::in_input() const { return doc_->nodes_[index_].flags() & Document::kInInput; }
+
 bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
 
 std::string_view DocNodeRef::tag() const {

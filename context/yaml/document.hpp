@@ -174,6 +174,9 @@ class DocNodeRef {
   // Scalars.
   std::string_view text() const;
   bool plain() const;              // written without quotes or block indicator
+  // Whether text() lies in the input (else in the document's own pool,
+  // which goes with the document).
+  bool in_input() const;
   std::string_view tag() const;    // explicit tag as resolved by libyaml ("" when none)
   // Mappings: number of pairs and each key and value. Sequences: items.
   size_t size() const;

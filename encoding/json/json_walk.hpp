@@ -35,7 +35,7 @@ void WalkJSON(Sink& sink, const record::TypeDesc& t, const void* p) {
       sink.Int(*static_cast<const int64_t*>(p));
       return;
     case TypeKind::String:
-      sink.Text(*t.str(mp));
+      sink.Text(t.text(mp)->view());
       return;
     case TypeKind::Optional:
       if (!t.opt_has(p)) {

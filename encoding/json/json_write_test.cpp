@@ -20,7 +20,7 @@ namespace rt = record::testing;
 // Shapes the shared test kinds lack: fields written without omit-empty
 // (optional, list, integer, boolean, map, record) beside omit-empty ones.
 struct Plain {
-  std::optional<std::string> Note;
+  record::Optional<record::Text> Note;
   record::List<rt::Label> Tags;
   int64_t Size = 0;
   bool Flag = false;
@@ -28,7 +28,7 @@ struct Plain {
   rt::Owner Holder;
   std::optional<rt::Owner> Maybe;
   record::StringMap Extra;
-  std::string Source;
+  record::Text Source;
   SORREL_RECORD(Plain);
 };
 SORREL_DESCRIBE(Plain, SORREL_JSON(Note, "note"), SORREL_JSON(Tags, "tags"),

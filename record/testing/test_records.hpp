@@ -18,7 +18,7 @@ using context::Report;
 // A device path: its own kind, with a check of its own.
 struct DeviceTag {
   static constexpr std::string_view kName = "Device";
-  static Report Validate(const std::string& v, const ContextPath& path) {
+  static Report Validate(std::string_view v, const ContextPath& path) {
     Report r;
     if (!v.empty() && v[0] != '/') r.AddOnError(path, Error("device not absolute"));
     return r;
@@ -29,7 +29,7 @@ SORREL_NAMED_STRING(Label);
 
 struct Owner {
   std::optional<int64_t> ID;
-  std::optional<std::string> Name;
+  record::Optional<record::Text> Name;
 
   Report Validate(const ContextPath& path) const {
     Report r;
@@ -42,10 +42,10 @@ SORREL_DESCRIBE(Owner, SORREL_FIELD(ID, "id", "id,omitempty"),
                 SORREL_FIELD(Name, "name", "name,omitempty"))
 
 struct Resource {
-  std::optional<std::string> Source;
-  std::optional<std::string> Inline;
+  record::Optional<record::Text> Source;
+  record::Optional<record::Text> Inline;
 
-  std::string Key() const { return Source.value_or(""); }
+  std::string Key() const { return Source.value_or("").str(); }
   SORREL_RECORD(Resource);
 };
 SORREL_DESCRIBE(Resource, SORREL_FIELD(Source, "source", "source,omitempty"),
@@ -53,9 +53,9 @@ SORREL_DESCRIBE(Resource, SORREL_FIELD(Source, "source", "source,omitempty"),
 
 // Two levels of embedding: File embeds Node, which embeds Named.
 struct Named {
-  std::string Path;
+  record::Text Path;
 
-  std::string Key() const { return Path; }
+  std::string Key() const { return Path.str(); }
   SORREL_RECORD(Named);
 };
 SORREL_DESCRIBE(Named, SORREL_FIELD(Path, "path", "path"))
@@ -96,7 +96,7 @@ struct File : Node, FileExtra {
 SORREL_DESCRIBE(File, SORREL_EMBED(Node), SORREL_EMBED(FileExtra))
 
 struct Link : Node {
-  std::optional<std::string> Target;
+  record::Optional<record::Text> Target;
   SORREL_RECORD(Link);
 };
 SORREL_DESCRIBE(Link, SORREL_EMBED(Node), SORREL_FIELD(Target, "target", "target,omitempty"))
@@ -119,7 +119,7 @@ SORREL_DESCRIBE(Storage, SORREL_FIELD(Files, "files", "files,omitempty"),
                 SORREL_FIELD(Trees, "trees", "", kAutoSkip))
 
 struct Meta {
-  std::string Name;
+  record::Text Name;
   StringMap Labels;
   SORREL_RECORD(Meta);
 };
@@ -127,8 +127,8 @@ SORREL_DESCRIBE(Meta, SORREL_FIELD(Name, "name", "name"),
                 SORREL_FIELD(Labels, "labels", "labels,omitempty"))
 
 struct Root {
-  std::string Version;
-  std::string Variant;
+  record::Text Version;
+  record::Text Variant;
   testing::Storage Storage;
   std::optional<testing::Meta> Meta;
   List<Label> Labels;
@@ -147,7 +147,7 @@ SORREL_DESCRIBE(Root, SORREL_FIELD(Version, "version", "version"),
 
 // A variant-like root that embeds the whole of another root.
 struct Extra {
-  std::optional<std::string> Layout;
+  record::Optional<record::Text> Layout;
   SORREL_RECORD(Extra);
 };
 SORREL_DESCRIBE(Extra, SORREL_FIELD(Layout, "layout", "layout,omitempty"))
@@ -164,7 +164,7 @@ struct SchemeRules : Rules {
 };
 
 struct Fetch {
-  std::string URL;
+  record::Text URL;
 
   Report Validate(const ContextPath& path, const SchemeRules& rules) const {
     Report r;

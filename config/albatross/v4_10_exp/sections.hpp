@@ -17,7 +17,7 @@ using context::ContextPath;
 using context::Report;
 
 struct Metadata {
-  std::string Name;
+  record::Text Name;
   record::StringMap Labels;
 
   // A resource needs a name, and the role label to say which machines it
@@ -34,10 +34,10 @@ SORREL_DESCRIBE(
 record::Accepted AcceptedKernelTypes(const record::Rules* rules);
 
 struct Albatross {
-  record::List<std::string> KernelArguments;
-  record::List<std::string> Extensions;
+  record::List<record::Text> KernelArguments;
+  record::List<record::Text> Extensions;
   std::optional<bool> FIPS;
-  std::optional<std::string> KernelType;  // "default", "realtime", or empty
+  record::Optional<record::Text> KernelType;  // "default", "realtime", or empty
 
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Albatross);

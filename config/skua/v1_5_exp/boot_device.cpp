@@ -74,7 +74,7 @@ namespace {
 
 // The layout named by `layout` (absent: x86_64), or null for a name we do
 // not know.
-const LayoutFlags* FindLayout(const std::optional<std::string>& layout) {
+const LayoutFlags* FindLayout(std::optional<std::string_view> layout) {
   const std::string_view name = layout ? std::string_view(*layout) : "x86_64";
   for (const LayoutFlags& l : kLayouts) {
     if (l.name == name) return &l;
@@ -104,7 +104,7 @@ Partition MakePartition(std::string_view stem, int64_t drive, std::optional<int6
 }
 
 template <typename Disk>
-Disk MakeDisk(const std::string& device, int64_t drive, const LayoutFlags& layout) {
+Disk MakeDisk(std::string_view device, int64_t drive, const LayoutFlags& layout) {
   using Partition = ElementOf<decltype(Disk::Partitions)>;
   Disk d;
   d.Device = device;

@@ -35,7 +35,7 @@ SORREL_DESCRIBE(BootDeviceLuks,
                 SORREL_YAML(Tpm2, "tpm2", "Unlock the root volume with the machine's TPM 2.0 chip"))
 
 struct BootDeviceMirror {
-  record::List<std::string> Devices;
+  record::List<record::Text> Devices;
 
   // One drive is not a mirror.
   Report Validate(const ContextPath& path) const;
@@ -50,7 +50,7 @@ SORREL_DESCRIBE(
 record::Accepted AcceptedLayouts(const record::Rules* rules);
 
 struct BootDevice {
-  std::optional<std::string> Layout;  // absent: "x86_64"
+  record::Optional<record::Text> Layout;  // absent: "x86_64"
   BootDeviceLuks Luks;
   BootDeviceMirror Mirror;
 

@@ -155,7 +155,7 @@ TEST(ProcessBootDevice, OtherLayouts) {
     ASSERT_EQ(s.Disks.size(), boot.Mirror.Devices.size());
     EXPECT_EQ(encoding::WriteJSON(s.Disks.back(), false), c.last_disk);
     std::vector<std::string> devices;
-    for (const auto& fs : s.Filesystems) devices.push_back(fs.Device);
+    for (const auto& fs : s.Filesystems) devices.push_back(fs.Device.str());
     EXPECT_EQ(devices, c.filesystems);
     ASSERT_EQ(s.Raid.size(), 2u);
     EXPECT_EQ(s.Raid[1].Devices.size(), s.Disks.size());

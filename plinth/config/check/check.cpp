@@ -108,6 +108,7 @@ Result<size_t> PickVersion(DocNodeRef root) {
 std::span<const SpecVersion> SpecVersions() { return kVersions; }
 
 Result<context::Report> Check(std::string_view json, const Options& options) {
+  record::ArenaScope arena;  // the records' texts, gone with them
   Result<context::yaml::Document> doc = context::yaml::Document::LoadJSON(json);
   if (!doc) return doc.error();
   Result<size_t> picked = PickVersion(doc->Root());
@@ -119,7 +120,8 @@ Result<context::Report> Check(std::string_view json, const Options& options) {
       *doc, *version.root,
       {.strict = options.strict,
        .tag = "json",
-       .newer = std::span<const decode::OtherVersion>(newer).subspan(*picked + 1)});
+       .newer = std::span<const decode::OtherVersion>(newer).subspan(*picked + 1),
+       .share_input = true});
   if (!read) return read.error();
 
   context::Report report = std::move(read->unused);

@@ -67,7 +67,7 @@ class Keys {
   // A text is its own identity (read in place); a record has its Key().
   void AddIdentity(ConstValueRef element) {
     if (element.type->kind == TypeKind::String) {
-      Add(*element.type->str(const_cast<void*>(element.ptr)));
+      Add(element.type->text(const_cast<void*>(element.ptr))->view());
     } else {
       Add(record::CallKey(element));
     }

@@ -17,20 +17,20 @@ using record::NameSet;
 // Plinth-like records of the shapes the merge cares about: keyed lists, lists
 // sharing a handle, an exempt list, headers, embedded records, optionals.
 struct Header {
-  std::string Name;
-  std::optional<std::string> Value;
+  record::Text Name;
+  record::Optional<record::Text> Value;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   bool operator==(const Header&) const = default;
   SORREL_RECORD(Header);
 };
 SORREL_DESCRIBE(Header, SORREL_JSON(Name, "name"), SORREL_JSON(Value, "value,omitempty"))
 
 struct Resource {
-  std::optional<std::string> Source;
+  record::Optional<record::Text> Source;
   List<Header> HTTPHeaders;
 
-  std::string Key() const { return Source.value_or(""); }
+  std::string Key() const { return Source.value_or("").str(); }
   bool operator==(const Resource&) const = default;
   SORREL_RECORD(Resource);
 };
@@ -38,10 +38,10 @@ SORREL_DESCRIBE(Resource, SORREL_JSON(Source, "source,omitempty"),
                 SORREL_JSON(HTTPHeaders, "httpHeaders,omitempty"))
 
 struct Node {
-  std::string Path;
+  record::Text Path;
   std::optional<bool> Overwrite;
 
-  std::string Key() const { return Path; }
+  std::string Key() const { return Path.str(); }
   bool operator==(const Node&) const = default;
   SORREL_RECORD(Node);
 };
@@ -76,7 +76,7 @@ struct Directory : Node {
 SORREL_DESCRIBE(Directory, SORREL_EMBED(Node), SORREL_JSON(Mode, "mode,omitempty"))
 
 struct Link : Node {
-  std::optional<std::string> Target;
+  record::Optional<record::Text> Target;
   bool operator==(const Link&) const = default;
   SORREL_RECORD(Link);
 };
@@ -98,11 +98,11 @@ SORREL_DESCRIBE(Storage, SORREL_JSON(Directories, "directories,omitempty"),
                 SORREL_JSON(Files, "files,omitempty"), SORREL_JSON(Links, "links,omitempty"))
 
 struct Unit {
-  std::string Name;
-  std::optional<std::string> Contents;
+  record::Text Name;
+  record::Optional<record::Text> Contents;
   std::optional<bool> Enabled;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   bool operator==(const Unit&) const = default;
   SORREL_RECORD(Unit);
 };
@@ -117,9 +117,9 @@ struct Systemd {
 SORREL_DESCRIBE(Systemd, SORREL_JSON(Units, "units,omitempty"))
 
 struct Proxy {
-  std::optional<std::string> HTTPProxy;
-  std::optional<std::string> HTTPSProxy;
-  List<std::string> NoProxy;
+  record::Optional<record::Text> HTTPProxy;
+  record::Optional<record::Text> HTTPSProxy;
+  List<record::Text> NoProxy;
   bool operator==(const Proxy&) const = default;
   SORREL_RECORD(Proxy);
 };
@@ -128,7 +128,7 @@ SORREL_DESCRIBE(Proxy, SORREL_JSON(HTTPProxy, "httpProxy,omitempty"),
                 SORREL_JSON(NoProxy, "noProxy,omitempty"))
 
 struct Top {
-  std::string Version;
+  record::Text Version;
   std::optional<sample::Proxy> Proxy;
   bool operator==(const Top&) const = default;
   SORREL_RECORD(Top);
@@ -147,7 +147,7 @@ SORREL_DESCRIBE(Config, SORREL_JSON(Plinth, "plinth"), SORREL_JSON(Storage, "sto
 
 // Schema defects the merge stops at.
 struct Untagged {
-  std::string Name;
+  record::Text Name;
   SORREL_RECORD(Untagged);
 };
 SORREL_DESCRIBE(Untagged, SORREL_FIELD(Name, "name", ""))
@@ -165,15 +165,15 @@ struct HoldsLabelled {
 SORREL_DESCRIBE(HoldsLabelled, SORREL_JSON(Meta, "meta,omitempty"))
 
 struct Optionals {
-  List<std::optional<std::string>> Items;
+  List<record::Optional<record::Text>> Items;
   SORREL_RECORD(Optionals);
 };
 SORREL_DESCRIBE(Optionals, SORREL_JSON(Items, "items"))
 
 struct PlainHeader {
-  std::string Name;
-  std::string Value;
-  std::string Key() const { return Name; }
+  record::Text Name;
+  record::Text Value;
+  std::string Key() const { return Name.str(); }
   SORREL_RECORD(PlainHeader);
 };
 SORREL_DESCRIBE(PlainHeader, SORREL_JSON(Name, "name"), SORREL_JSON(Value, "value"))
@@ -301,7 +301,7 @@ std::vector<Case<Config>> ConfigCases() {
   {
     Case<Config> c;
     c.name = "lists without elements on both sides come out absent";
-    c.parent.Plinth.Proxy = Proxy{"http://gen", std::nullopt, Present(List<std::string>{})};
+    c.parent.Plinth.Proxy = Proxy{"http://gen", std::nullopt, Present(List<record::Text>{})};
     c.child.Plinth.Proxy = Proxy{};
     File pf = At<File>("/f"), cf = At<File>("/f");
     pf.Append.set_present();

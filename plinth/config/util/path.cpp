@@ -77,7 +77,7 @@ Status validatePath(std::string_view path) {
   return std::nullopt;
 }
 
-Status validatePathNilOK(const std::optional<std::string>& path) {
+Status validatePathNilOK(std::optional<std::string_view> path) {
   if (!path || path->empty()) return std::nullopt;
   return validatePath(*path);
 }

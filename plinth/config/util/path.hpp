@@ -41,6 +41,6 @@ int PathDepth(std::string_view path);
 // simplification.
 Status validatePath(std::string_view path);
 // No error when absent or empty; otherwise `validatePath`.
-Status validatePathNilOK(const std::optional<std::string>& path);
+Status validatePathNilOK(std::optional<std::string_view> path);
 
 }  // namespace sorrel::plinth::util

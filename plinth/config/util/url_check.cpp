@@ -33,7 +33,7 @@ Status validateURL(std::string_view text, const URLCheckOptions& options) {
   return Err(errors::ErrURLSchemeInvalid);
 }
 
-Status validateURLNilOK(const std::optional<std::string>& text, const URLCheckOptions& options) {
+Status validateURLNilOK(std::optional<std::string_view> text, const URLCheckOptions& options) {
   if (!text || text->empty()) return std::nullopt;
   return validateURL(*text, options);
 }
@@ -45,7 +45,7 @@ Status validateTangURL(std::string_view text) {
   return std::nullopt;
 }
 
-ProxyFindings validateProxyURL(const std::optional<std::string>& proxy, ProxyField field) {
+ProxyFindings validateProxyURL(std::optional<std::string_view> proxy, ProxyField field) {
   ProxyFindings f;
   if (!proxy) return f;
   auto scheme = URLScheme(*proxy);
@@ -65,7 +65,7 @@ Result<std::string> URLScheme(std::string_view text) {
   return std::move(u->Scheme);
 }
 
-Status validateHTTPHeadersSource(const std::optional<std::string>& source) {
+Status validateHTTPHeadersSource(std::optional<std::string_view> source) {
   if (!source || source->empty()) return Err(errors::ErrURLUnparsable);
   auto scheme = URLScheme(*source);
   if (!scheme) return Err(errors::ErrURLUnparsable);

@@ -29,7 +29,7 @@ struct URLCheckOptions {
 // decoder's message); "invalid url scheme" for any other scheme or none.
 Status validateURL(std::string_view text, const URLCheckOptions& options = {});
 // No error when absent or empty; otherwise `validateURL`.
-Status validateURLNilOK(const std::optional<std::string>& text,
+Status validateURLNilOK(std::optional<std::string_view> text,
                         const URLCheckOptions& options = {});
 
 // A key server's URL: "unable to parse url", or "invalid url scheme" unless
@@ -50,7 +50,7 @@ struct ProxyFindings {
 // "unable to parse url" or "proxies must be http(s)" as errors, and for the
 // HTTPS field a plain "http" scheme as the warning "insecure plaintext HTTP
 // proxy specified for HTTPS resources".
-ProxyFindings validateProxyURL(const std::optional<std::string>& proxy, ProxyField field);
+ProxyFindings validateProxyURL(std::optional<std::string_view> proxy, ProxyField field);
 
 // The lower-cased scheme of `text` ("" when it has none), or the parse error.
 Result<std::string> URLScheme(std::string_view text);
@@ -58,6 +58,6 @@ Result<std::string> URLScheme(std::string_view text);
 // Whether a resource with HTTP headers can send them: "unable to parse url"
 // when `source` is absent, empty or unparsable, "cannot use HTTP headers with
 // this source scheme" when its scheme is neither "http" nor "https".
-Status validateHTTPHeadersSource(const std::optional<std::string>& source);
+Status validateHTTPHeadersSource(std::optional<std::string_view> source);
 
 }  // namespace sorrel::plinth::util

@@ -24,16 +24,16 @@ bool IsGUID(std::string_view s) {
 
 }  // namespace
 
-Status validateGUID(const std::optional<std::string>& guid) {
+Status validateGUID(std::optional<std::string_view> guid) {
   if (!guid || guid->empty() || IsGUID(*guid)) return std::nullopt;
   return Err(errors::ErrGUIDMalformed);
 }
 
-Result<HashSpec> HashParts(const std::optional<std::string>& hash) {
+Result<HashSpec> HashParts(std::optional<std::string_view> hash) {
   if (!hash) return HashSpec{};
   size_t dash = hash->find('-');
   if (dash == std::string::npos) return Err(errors::ErrHashMalformed);
-  return HashSpec{hash->substr(0, dash), hash->substr(dash + 1)};
+  return HashSpec{std::string(hash->substr(0, dash)), std::string(hash->substr(dash + 1))};
 }
 
 std::span<const HashFunction> HashFunctions(const HashCheckOptions& options) {
@@ -41,7 +41,7 @@ std::span<const HashFunction> HashFunctions(const HashCheckOptions& options) {
   return std::span(kAll).first(options.AcceptSHA256 ? 2 : 1);
 }
 
-Status validateHash(const std::optional<std::string>& hash, const HashCheckOptions& options) {
+Status validateHash(std::optional<std::string_view> hash, const HashCheckOptions& options) {
   if (!hash) return std::nullopt;
   auto parts = HashParts(hash);
   if (!parts) return parts.error();

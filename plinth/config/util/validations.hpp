@@ -21,7 +21,7 @@ namespace sorrel::plinth::util {
 // No error when absent or empty, or when the text is 8, 4, 4, 4 and 12
 // hexadecimal digits (either case) joined by "-"; otherwise the "doesn't
 // match the form" message.
-Status validateGUID(const std::optional<std::string>& guid);
+Status validateGUID(std::optional<std::string_view> guid);
 
 struct HashSpec {
   std::string Function;
@@ -32,7 +32,7 @@ struct HashSpec {
 // The text split at its first "-" into function name and digest (the digest
 // may hold more "-"); two empty texts when absent; "malformed hash specifier"
 // without any "-".
-Result<HashSpec> HashParts(const std::optional<std::string>& hash);
+Result<HashSpec> HashParts(std::optional<std::string_view> hash);
 
 // What the spec version being checked accepts; the defaults are the newest.
 struct HashCheckOptions {
@@ -50,7 +50,7 @@ std::span<const HashFunction> HashFunctions(const HashCheckOptions& options);
 // for hash sum" when the digest of a known function is not 64 (sha256) or 128
 // (sha512) characters long, or "unrecognized hash function" (names are
 // case-sensitive). Only the length of a digest is tested.
-Status validateHash(const std::optional<std::string>& hash, const HashCheckOptions& options = {});
+Status validateHash(std::optional<std::string_view> hash, const HashCheckOptions& options = {});
 
 inline constexpr int64_t kModeMax = 07777;
 // "illegal file mode" when present and outside 0 to kModeMax.

@@ -20,7 +20,7 @@
 namespace sorrel::config::albatross::v4_10_exp::result {
 
 struct Metadata {
-  std::string Name;
+  record::Text Name;
   record::StringMap Labels;  // written in byte order of the keys
   SORREL_RECORD(Metadata);
 };
@@ -29,10 +29,10 @@ SORREL_DESCRIBE(Metadata, SORREL_JSON(Name, "name"), SORREL_JSON(Labels, "labels
 template <typename PlinthConfig>
 struct Spec {
   PlinthConfig Config;
-  record::List<std::string> KernelArguments;
-  record::List<std::string> Extensions;
+  record::List<record::Text> KernelArguments;
+  record::List<record::Text> Extensions;
   std::optional<bool> FIPS;
-  std::optional<std::string> KernelType;
+  record::Optional<record::Text> KernelType;
   SORREL_RECORD(Spec);
 };
 template <typename PlinthConfig>
@@ -44,8 +44,8 @@ SORREL_DESCRIBE(Spec<PlinthConfig>, SORREL_JSON(Config, "config"),
 
 template <typename PlinthConfig>
 struct MachineConfig {
-  std::string ApiVersion;
-  std::string Kind;
+  record::Text ApiVersion;
+  record::Text Kind;
   result::Metadata Metadata;
   result::Spec<PlinthConfig> Spec;
   SORREL_RECORD(MachineConfig);

@@ -40,7 +40,7 @@ Status ValidateDropinName(std::string_view name) {
 }
 
 Result<std::vector<unit::UnitOption>> validateUnitContent(
-    const std::optional<std::string>& contents) {
+    std::optional<std::string_view> contents) {
   if (!contents) return std::vector<unit::UnitOption>{};
   unit::DeserializeResult parsed = unit::Deserialize(*contents);
   if (parsed.error) return Error(Fill(ErrInvalidUnitContent, "%s", parsed.error->text));

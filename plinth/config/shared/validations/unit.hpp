@@ -48,7 +48,7 @@ Status ValidateDropinName(std::string_view name);
 // Absent contents are fine and give no options; otherwise the options of
 // the parsed text, or the parser's failure as ErrInvalidUnitContent.
 Result<std::vector<unit::UnitOption>> validateUnitContent(
-    const std::optional<std::string>& contents);
+    std::optional<std::string_view> contents);
 
 // WarnNoInstallSection when the unit is enabled, has contents, and its
 // options (null or empty when the contents failed to parse or held none)

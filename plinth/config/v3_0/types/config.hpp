@@ -25,10 +25,10 @@ const util::Rules& ValidationRules();
 
 // A config to merge with this one, or to replace it.
 struct ConfigReference {
-  std::optional<std::string> Source;  // written even when absent, as null
+  record::Optional<record::Text> Source;  // written even when absent, as null
   v3_0::Verification Verification;
 
-  std::string Key() const { return Source.value_or(""); }
+  std::string Key() const { return Source.value_or("").str(); }
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(ConfigReference);
 };
@@ -36,10 +36,10 @@ SORREL_DESCRIBE(ConfigReference, SORREL_JSON(Source, "source"),
                 SORREL_JSON(Verification, "verification,omitempty"))
 
 struct CaReference {
-  std::string Source;
+  record::Text Source;
   v3_0::Verification Verification;
 
-  std::string Key() const { return Source; }
+  std::string Key() const { return Source.str(); }
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(CaReference);
 };
@@ -49,8 +49,8 @@ SORREL_DESCRIBE(CaReference, SORREL_JSON(Source, "source"),
 // A file's contents, or contents appended to it; appending the same twice
 // is allowed, so it has no identity.
 struct FileContents {
-  std::optional<std::string> Compression;
-  std::optional<std::string> Source;
+  record::Optional<record::Text> Compression;
+  record::Optional<record::Text> Source;
   v3_0::Verification Verification;
   bool SourceEncoded = false;  // as in Resource
 
@@ -85,7 +85,7 @@ struct Plinth {
   v3_0::PlinthConfig Config;
   v3_0::Security Security;
   v3_0::Timeouts Timeouts;
-  std::string Version;
+  record::Text Version;
 
   Result<semver::Version> Semver() const { return semver::NewVersion(Version); }
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
@@ -118,15 +118,15 @@ struct File : v3_0::Node, v3_0::FileEmbedded1 {
 SORREL_DESCRIBE(File, SORREL_EMBED(Node), SORREL_EMBED(FileEmbedded1))
 
 struct Filesystem {
-  std::string Device;
-  std::optional<std::string> Format;
-  std::optional<std::string> Label;
+  record::Text Device;
+  record::Optional<record::Text> Format;
+  record::Optional<record::Text> Label;
   record::List<v3_0::FilesystemOption> Options;
-  std::optional<std::string> Path;
-  std::optional<std::string> UUID;
+  record::Optional<record::Text> Path;
+  record::Optional<record::Text> UUID;
   std::optional<bool> WipeFilesystem;
 
-  std::string Key() const { return Device; }
+  std::string Key() const { return Device.str(); }
   const record::NameSet& IgnoreDuplicates() const {
     static const record::NameSet fields{"Options"};
     return fields;

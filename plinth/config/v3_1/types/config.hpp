@@ -22,13 +22,13 @@ inline const semver::Version SpecVersion{3, 1, 0, "", ""};
 const util::Rules& ValidationRules();
 
 struct Partition {
-  std::optional<std::string> GUID;
-  std::optional<std::string> Label;
+  record::Optional<record::Text> GUID;
+  record::Optional<record::Text> Label;
   int64_t Number = 0;  // 0: none given
   std::optional<bool> ShouldExist;
   std::optional<int64_t> SizeMiB;
   std::optional<int64_t> StartMiB;
-  std::optional<std::string> TypeGUID;
+  record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
 
   std::string Key() const { return v3_4_experimental::PartitionKey(Number, Label); }
@@ -44,11 +44,11 @@ SORREL_DESCRIBE(Partition, SORREL_JSON(GUID, "guid,omitempty"),
                 SORREL_JSON(WipePartitionEntry, "wipePartitionEntry,omitempty"))
 
 struct Disk {
-  std::string Device;
+  record::Text Device;
   record::List<v3_1::Partition> Partitions;
   std::optional<bool> WipeTable;
 
-  std::string Key() const { return Device; }
+  std::string Key() const { return Device.str(); }
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Disk);
 };
@@ -58,11 +58,11 @@ SORREL_DESCRIBE(Disk, SORREL_JSON(Device, "device"),
 
 struct PasswdGroup {
   std::optional<int64_t> Gid;
-  std::string Name;
-  std::optional<std::string> PasswordHash;
+  record::Text Name;
+  record::Optional<record::Text> PasswordHash;
   std::optional<bool> System;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   SORREL_RECORD(PasswdGroup);
 };
 SORREL_DESCRIBE(PasswdGroup, SORREL_JSON(Gid, "gid,omitempty"), SORREL_JSON(Name, "name"),
@@ -70,21 +70,21 @@ SORREL_DESCRIBE(PasswdGroup, SORREL_JSON(Gid, "gid,omitempty"), SORREL_JSON(Name
                 SORREL_JSON(System, "system,omitempty"))
 
 struct PasswdUser {
-  std::optional<std::string> Gecos;
+  record::Optional<record::Text> Gecos;
   record::List<v3_1::Group> Groups;
-  std::optional<std::string> HomeDir;
-  std::string Name;
+  record::Optional<record::Text> HomeDir;
+  record::Text Name;
   std::optional<bool> NoCreateHome;
   std::optional<bool> NoLogInit;
   std::optional<bool> NoUserGroup;
-  std::optional<std::string> PasswordHash;
-  std::optional<std::string> PrimaryGroup;
+  record::Optional<record::Text> PasswordHash;
+  record::Optional<record::Text> PrimaryGroup;
   record::List<v3_1::SSHAuthorizedKey> SSHAuthorizedKeys;
-  std::optional<std::string> Shell;
+  record::Optional<record::Text> Shell;
   std::optional<bool> System;
   std::optional<int64_t> UID;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   SORREL_RECORD(PasswdUser);
 };
 SORREL_DESCRIBE(PasswdUser, SORREL_JSON(Gecos, "gecos,omitempty"),

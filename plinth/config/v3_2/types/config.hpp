@@ -23,9 +23,9 @@ inline const semver::Version SpecVersion{3, 2, 0, "", ""};
 const util::Rules& ValidationRules();
 
 struct Custom {
-  std::string Config;
+  record::Text Config;
   std::optional<bool> NeedsNetwork;
-  std::string Pin;
+  record::Text Pin;
 
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(Custom);
@@ -48,7 +48,7 @@ using Luks = v3_3::form::Luks<std::optional<v3_2::Clevis>>;  // clevis written w
 
 struct LinkEmbedded1 {
   std::optional<bool> Hard;
-  std::string Target;  // written even when empty
+  record::Text Target;  // written even when empty
   SORREL_RECORD(LinkEmbedded1);
 };
 SORREL_DESCRIBE(LinkEmbedded1, SORREL_JSON(Hard, "hard,omitempty"), SORREL_JSON(Target, "target"))
@@ -62,7 +62,7 @@ SORREL_DESCRIBE(Link, SORREL_EMBED(Node), SORREL_EMBED(LinkEmbedded1))
 // Devices written even when empty (an absent list as null); the level a
 // plain text, always written.
 struct RaidKinds {
-  using Level = std::string;
+  using Level = record::Text;
   static constexpr std::string_view kDevices = "devices";
   static constexpr std::string_view kLevel = "level";
 };

@@ -11,7 +11,7 @@ namespace {
 // A config to merge, a replacement or a certificate authority is useless
 // without somewhere to fetch it from, unlike a file's contents, which may
 // be left empty.
-Status validateRequiredSource(const std::optional<std::string>& source,
+Status validateRequiredSource(std::optional<std::string_view> source,
                               const util::URLCheckOptions& urls) {
   if (!source || source->empty()) return Err(errors::ErrSourceRequired);
   return util::validateURL(*source, urls);
@@ -30,7 +30,7 @@ void RequireSources(Report& r, const ContextPath& path, std::string_view key,
 }
 
 void CheckProxy(Report& r, const ContextPath& path, std::string_view key,
-                const std::optional<std::string>& proxy, util::ProxyField field) {
+                std::optional<std::string_view> proxy, util::ProxyField field) {
   util::ProxyFindings f = util::validateProxyURL(proxy, field);
   if (!f.error && !f.warning) return;
   const ContextPath at = path.Append(std::string(key));
@@ -56,7 +56,7 @@ Report Plinth::Validate(const ContextPath& path, const util::Rules& rules) const
   return ValidateSpecVersion(path, Version, rules);
 }
 
-Report ValidateSpecVersion(const ContextPath& path, const std::string& text,
+Report ValidateSpecVersion(const ContextPath& path, std::string_view text,
                            const util::Rules& rules) {
   Report r;
   auto version = semver::NewVersion(text);

@@ -40,8 +40,8 @@ SORREL_DESCRIBE(PlinthConfig, SORREL_JSON(Merge, "merge,omitempty"),
                 SORREL_JSON(Replace, "replace,omitempty"))
 
 struct Proxy {
-  std::optional<std::string> HTTPProxy;
-  std::optional<std::string> HTTPSProxy;
+  record::Optional<record::Text> HTTPProxy;
+  record::Optional<record::Text> HTTPSProxy;
   record::List<NoProxyItem> NoProxy;
 
   Report Validate(const ContextPath& path) const;
@@ -75,7 +75,7 @@ SORREL_DESCRIBE(Timeouts, SORREL_JSON(HTTPResponseHeaders, "httpResponseHeaders,
 
 // The check of `plinth.version` at `path`: the text must parse and be the
 // version of `rules`.
-Report ValidateSpecVersion(const ContextPath& path, const std::string& text,
+Report ValidateSpecVersion(const ContextPath& path, std::string_view text,
                            const util::Rules& rules);
 
 struct Plinth {
@@ -83,7 +83,7 @@ struct Plinth {
   v3_4_experimental::Proxy Proxy;
   v3_4_experimental::Security Security;
   v3_4_experimental::Timeouts Timeouts;
-  std::string Version;
+  record::Text Version;
 
   // `Version` parsed, or the parse error.
   Result<semver::Version> Semver() const { return semver::NewVersion(Version); }

@@ -196,9 +196,9 @@ Report validateDisk(const ContextPath& path, std::string_view device,
   return r;
 }
 
-std::string PartitionKey(int64_t number, const std::optional<std::string>& label) {
+std::string PartitionKey(int64_t number, std::optional<std::string_view> label) {
   if (number != 0) return "number:" + std::to_string(number);
-  if (label) return "label:" + *label;
+  if (label) return "label:" + std::string(*label);
   return {};
 }
 

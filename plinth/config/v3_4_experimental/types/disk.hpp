@@ -17,17 +17,17 @@ namespace sorrel::plinth::v3_4_experimental {
 
 // A partition's identity: by number when there is one, else by label (even
 // an empty one), so every version's partitions compare alike.
-std::string PartitionKey(int64_t number, const std::optional<std::string>& label);
+std::string PartitionKey(int64_t number, std::optional<std::string_view> label);
 
 struct Partition {
-  std::optional<std::string> GUID;
-  std::optional<std::string> Label;
+  record::Optional<record::Text> GUID;
+  record::Optional<record::Text> Label;
   int64_t Number = 0;  // 0: none given
   std::optional<bool> Resize;
   std::optional<bool> ShouldExist;
   std::optional<int64_t> SizeMiB;
   std::optional<int64_t> StartMiB;
-  std::optional<std::string> TypeGUID;
+  record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
 
   std::string Key() const { return PartitionKey(Number, Label); }
@@ -45,11 +45,11 @@ SORREL_DESCRIBE(Partition, SORREL_JSON(GUID, "guid,omitempty"),
 
 struct Disk {
   // A device path, but a plain text: the disk's own check reports a bad one.
-  std::string Device;
+  record::Text Device;
   record::List<Partition> Partitions;
   std::optional<bool> WipeTable;
 
-  std::string Key() const { return Device; }
+  std::string Key() const { return Device.str(); }
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Disk);
 };

@@ -20,23 +20,24 @@
 #include "context/path/path.hpp"
 #include "context/report/report.hpp"
 #include "plinth/config/util/url_check.hpp"
+#include "record/text.hpp"
 #include "support/error.hpp"
 
 namespace sorrel::plinth::v3_4_experimental {
 
 // Present and not empty: what most checks mean by a text being given.
-inline bool NonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
+inline bool NonEmpty(const record::Optional<record::Text>& s) { return s && !s->empty(); }
 
 // What the partition and disk checks read of a partition; the texts are the
 // partition's own.
 struct PartitionFacts {
-  const std::optional<std::string>& GUID;
-  const std::optional<std::string>& Label;
+  const record::Optional<record::Text>& GUID;
+  const record::Optional<record::Text>& Label;
   int64_t Number;
   std::optional<bool> ShouldExist;
   std::optional<int64_t> SizeMiB;
   std::optional<int64_t> StartMiB;
-  const std::optional<std::string>& TypeGUID;
+  const record::Optional<record::Text>& TypeGUID;
 };
 
 template <typename P>
@@ -64,13 +65,13 @@ context::Report validateDisk(const context::ContextPath& path, std::string_view 
 
 // What the filesystem checks read of a filesystem; the texts are its own.
 struct FilesystemFacts {
-  const std::string& Device;
-  const std::optional<std::string>& Format;
-  const std::optional<std::string>& Label;
+  const record::Text& Device;
+  const record::Optional<record::Text>& Format;
+  const record::Optional<record::Text>& Label;
   bool HasMountOptions;
   bool HasOptions;
-  const std::optional<std::string>& Path;
-  const std::optional<std::string>& UUID;
+  const record::Optional<record::Text>& Path;
+  const record::Optional<record::Text>& UUID;
   std::optional<bool> WipeFilesystem;
 };
 
@@ -91,10 +92,10 @@ context::Report validateFilesystem(const context::ContextPath& path, const Files
 
 // What the volume checks read of an encrypted volume; the texts are its own.
 struct LuksFacts {
-  const std::optional<std::string>& Device;
-  const std::optional<std::string>& KeyFileSource;
-  const std::optional<std::string>& Label;
-  const std::string& Name;
+  const record::Optional<record::Text>& Device;
+  const record::Optional<record::Text>& KeyFileSource;
+  const record::Optional<record::Text>& Label;
+  const record::Text& Name;
   // A custom clevis pin next to other unlocking settings, by the version's
   // own reading of its clevis record.
   bool ClevisConflict = false;
@@ -139,11 +140,11 @@ Status validateRaidLevel(std::string_view level, const std::optional<int64_t>& s
 
 // The level an array names: none for an absent or empty optional one; a
 // plain text always names one, if only the empty text.
-inline std::optional<std::string_view> GivenLevel(const std::optional<std::string>& level) {
-  if (!NonEmpty(level)) return std::nullopt;
-  return *level;
+inline std::optional<std::string_view> GivenLevel(const record::Optional<record::Text>& level) {
+  if (!level || level->empty()) return std::nullopt;
+  return level->view();
 }
-inline std::optional<std::string_view> GivenLevel(const std::string& level) { return level; }
+inline std::optional<std::string_view> GivenLevel(const record::Text& level) { return level.view(); }
 
 // The checks of an array at `path`: its level (none given: "raid level is
 // required"; a version whose level is a plain text always gives one, which

@@ -15,16 +15,16 @@ SORREL_NAMED_STRING(MountOption);
 
 struct Filesystem {
   // A device path, but a plain text: the filesystem's own check reports a bad one.
-  std::string Device;
-  std::optional<std::string> Format;
-  std::optional<std::string> Label;
+  record::Text Device;
+  record::Optional<record::Text> Format;
+  record::Optional<record::Text> Label;
   record::List<MountOption> MountOptions;
   record::List<FilesystemOption> Options;
-  std::optional<std::string> Path;
-  std::optional<std::string> UUID;
+  record::Optional<record::Text> Path;
+  record::Optional<record::Text> UUID;
   std::optional<bool> WipeFilesystem;
 
-  std::string Key() const { return Device; }
+  std::string Key() const { return Device.str(); }
   // Options are passed on as written, repeats included.
   const record::NameSet& IgnoreDuplicates() const {
     static const record::NameSet fields{"Options", "MountOptions"};

@@ -23,9 +23,9 @@ record::Accepted AcceptedClevisPins(const record::Rules* rules);
 SORREL_NAMED_STRING(LuksOption);
 
 struct ClevisCustom {
-  std::optional<std::string> Config;
+  record::Optional<record::Text> Config;
   std::optional<bool> NeedsNetwork;
-  std::optional<std::string> Pin;
+  record::Optional<record::Text> Pin;
 
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(ClevisCustom);
@@ -35,10 +35,10 @@ SORREL_DESCRIBE(ClevisCustom, SORREL_JSON(Config, "config,omitempty"),
                 SORREL_JSON(Pin, "pin,omitempty"))
 
 struct Tang {
-  std::optional<std::string> Thumbprint;
-  std::string URL;
+  record::Optional<record::Text> Thumbprint;
+  record::Text URL;
 
-  std::string Key() const { return URL; }
+  std::string Key() const { return URL.str(); }
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Tang);
 };
@@ -67,15 +67,15 @@ namespace form {
 template <typename ClevisKind>
 struct Luks {
   ClevisKind Clevis;
-  std::optional<std::string> Device;
+  record::Optional<record::Text> Device;
   Resource KeyFile;
-  std::optional<std::string> Label;
-  std::string Name;
+  record::Optional<record::Text> Label;
+  record::Text Name;
   record::List<LuksOption> Options;
-  std::optional<std::string> UUID;
+  record::Optional<record::Text> UUID;
   std::optional<bool> WipeVolume;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   const record::NameSet& IgnoreDuplicates() const {
     static const record::NameSet fields{"Options"};
     return fields;

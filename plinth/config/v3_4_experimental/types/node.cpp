@@ -11,7 +11,7 @@ namespace {
 // An owner is named one way: a number and a name could disagree. A present
 // empty name names nobody, so it sits well beside a number.
 Report validateIDorName(const ContextPath& path, const std::optional<int64_t>& id,
-                        const std::optional<std::string>& name) {
+                        std::optional<std::string_view> name) {
   Report r;
   if (id && name && !name->empty()) {
     r.AddOnError(path, Err(errors::ErrIDAndNameBothSet));

@@ -20,7 +20,7 @@ namespace sorrel::plinth::v3_4_experimental {
 
 struct NodeGroup {
   std::optional<int64_t> ID;
-  std::optional<std::string> Name;
+  record::Optional<record::Text> Name;
 
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(NodeGroup);
@@ -29,7 +29,7 @@ SORREL_DESCRIBE(NodeGroup, SORREL_JSON(ID, "id,omitempty"), SORREL_JSON(Name, "n
 
 struct NodeUser {
   std::optional<int64_t> ID;
-  std::optional<std::string> Name;
+  record::Optional<record::Text> Name;
 
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(NodeUser);
@@ -40,10 +40,10 @@ SORREL_DESCRIBE(NodeUser, SORREL_JSON(ID, "id,omitempty"), SORREL_JSON(Name, "na
 struct Node {
   NodeGroup Group;
   std::optional<bool> Overwrite;
-  std::string Path;
+  record::Text Path;
   NodeUser User;
 
-  std::string Key() const { return Path; }
+  std::string Key() const { return Path.str(); }
   // How many parents lie between the simplified path and "/".
   int Depth() const { return util::PathDepth(Path); }
   SORREL_RECORD(Node);
@@ -95,7 +95,7 @@ SORREL_DESCRIBE(File, SORREL_EMBED(Node), SORREL_EMBED(FileEmbedded1))
 
 struct LinkEmbedded1 {
   std::optional<bool> Hard;
-  std::optional<std::string> Target;
+  record::Optional<record::Text> Target;
   SORREL_RECORD(LinkEmbedded1);
 };
 SORREL_DESCRIBE(LinkEmbedded1, SORREL_JSON(Hard, "hard,omitempty"),

@@ -15,12 +15,12 @@ SORREL_NAMED_STRING(SSHAuthorizedKey);
 
 struct PasswdGroup {
   std::optional<int64_t> Gid;
-  std::string Name;
-  std::optional<std::string> PasswordHash;
+  record::Text Name;
+  record::Optional<record::Text> PasswordHash;
   std::optional<bool> ShouldExist;
   std::optional<bool> System;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   SORREL_RECORD(PasswdGroup);
 };
 SORREL_DESCRIBE(PasswdGroup, SORREL_JSON(Gid, "gid,omitempty"), SORREL_JSON(Name, "name"),
@@ -29,22 +29,22 @@ SORREL_DESCRIBE(PasswdGroup, SORREL_JSON(Gid, "gid,omitempty"), SORREL_JSON(Name
                 SORREL_JSON(System, "system,omitempty"))
 
 struct PasswdUser {
-  std::optional<std::string> Gecos;
+  record::Optional<record::Text> Gecos;
   record::List<Group> Groups;
-  std::optional<std::string> HomeDir;
-  std::string Name;
+  record::Optional<record::Text> HomeDir;
+  record::Text Name;
   std::optional<bool> NoCreateHome;
   std::optional<bool> NoLogInit;
   std::optional<bool> NoUserGroup;
-  std::optional<std::string> PasswordHash;
-  std::optional<std::string> PrimaryGroup;
+  record::Optional<record::Text> PasswordHash;
+  record::Optional<record::Text> PrimaryGroup;
   record::List<SSHAuthorizedKey> SSHAuthorizedKeys;
-  std::optional<std::string> Shell;
+  record::Optional<record::Text> Shell;
   std::optional<bool> ShouldExist;
   std::optional<bool> System;
   std::optional<int64_t> UID;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   SORREL_RECORD(PasswdUser);
 };
 SORREL_DESCRIBE(PasswdUser, SORREL_JSON(Gecos, "gecos,omitempty"),

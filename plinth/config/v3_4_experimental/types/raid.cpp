@@ -41,7 +41,7 @@ Status validateRaidLevel(std::string_view level, const std::optional<int64_t>& s
   return Err(errors::ErrRaidLevelUnrecognized);
 }
 
-Report DeviceTag::Validate(const std::string& device, const ContextPath& path) {
+Report DeviceTag::Validate(std::string_view device, const ContextPath& path) {
   Report r;
   r.AddOnError(path, util::validatePath(device));
   return r;

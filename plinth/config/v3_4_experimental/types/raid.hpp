@@ -17,7 +17,7 @@ record::Accepted AcceptedRaidLevels(const record::Rules* rules);
 // A device path of an array; each entry checks itself, at its own index.
 struct DeviceTag {
   static constexpr std::string_view kName = "Device";
-  static Report Validate(const std::string& device, const ContextPath& path);
+  static Report Validate(std::string_view device, const ContextPath& path);
 };
 using Device = record::NamedString<DeviceTag>;
 
@@ -32,11 +32,11 @@ template <typename V>
 struct Raid {
   record::List<Device> Devices;
   typename V::Level Level;
-  std::string Name;
+  record::Text Name;
   record::List<RaidOption> Options;
   std::optional<int64_t> Spares;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   const record::NameSet& IgnoreDuplicates() const {
     static const record::NameSet fields{"Options"};
     return fields;
@@ -54,7 +54,7 @@ SORREL_DESCRIBE(Raid<V>, SORREL_JSON(Devices, V::kDevices), SORREL_JSON(Level, V
 }  // namespace form
 
 struct RaidKinds {
-  using Level = std::optional<std::string>;
+  using Level = record::Optional<record::Text>;
   static constexpr std::string_view kDevices = "devices,omitempty";
   static constexpr std::string_view kLevel = "level,omitempty";
 };

@@ -16,11 +16,11 @@ bool IsTokenChar(unsigned char c) {
 
 // "content-TYPE" is "Content-Type". A name that is no token at all is left
 // as written: changing its case could not make it valid, only different.
-std::string CanonicalHeaderName(const std::string& name) {
+std::string CanonicalHeaderName(std::string_view name) {
   for (char c : name) {
-    if (!IsTokenChar(static_cast<unsigned char>(c))) return name;
+    if (!IsTokenChar(static_cast<unsigned char>(c))) return std::string(name);
   }
-  std::string out = name;
+  std::string out(name);
   bool upper = true;
   for (char& c : out) {
     if (upper && c >= 'a' && c <= 'z') {
@@ -51,7 +51,7 @@ Result<std::map<std::string, std::vector<std::string>>> Parse(const HTTPHeaders&
   for (const HTTPHeader& h : headers) {
     if (h.Name.empty()) return Err(errors::ErrHTTPHeaderNameEmpty);
     if (!h.Value || h.Value->empty()) return Err(errors::ErrHTTPHeaderUnparsable);
-    out[CanonicalHeaderName(h.Name)].push_back(*h.Value);
+    out[CanonicalHeaderName(h.Name)].push_back(h.Value->str());
   }
   return out;
 }
@@ -62,9 +62,9 @@ Report Verification::Validate(const ContextPath& path, const util::Rules& rules)
   return r;
 }
 
-Report validateFetched(const ContextPath& path, const std::optional<std::string>& compression,
-                       const std::optional<std::string>& hash,
-                       const std::optional<std::string>& source, const util::Rules& rules,
+Report validateFetched(const ContextPath& path, std::optional<std::string_view> compression,
+                       std::optional<std::string_view> hash,
+                       std::optional<std::string_view> source, const util::Rules& rules,
                        bool encoded) {
   Report r;
   if (compression && !compression->empty() && *compression != "gzip") {

@@ -24,10 +24,10 @@ using context::ContextPath;
 using context::Report;
 
 struct HTTPHeader {
-  std::string Name;
-  std::optional<std::string> Value;
+  record::Text Name;
+  record::Optional<record::Text> Value;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(HTTPHeader);
 };
@@ -41,7 +41,7 @@ using HTTPHeaders = record::List<HTTPHeader>;
 Result<std::map<std::string, std::vector<std::string>>> Parse(const HTTPHeaders& headers);
 
 struct Verification {
-  std::optional<std::string> Hash;
+  record::Optional<record::Text> Hash;
 
   // The function name and the digest; see util::HashParts.
   Result<util::HashSpec> HashParts() const { return util::HashParts(Hash); }
@@ -52,15 +52,15 @@ SORREL_DESCRIBE(Verification, SORREL_JSON(Hash, "hash,omitempty"))
 
 // The checks of anything fetched from a URL at `path`: its compression, a
 // hash without source, the source URL by `rules` unless `encoded` (below).
-Report validateFetched(const ContextPath& path, const std::optional<std::string>& compression,
-                       const std::optional<std::string>& hash,
-                       const std::optional<std::string>& source, const util::Rules& rules,
+Report validateFetched(const ContextPath& path, std::optional<std::string_view> compression,
+                       std::optional<std::string_view> hash,
+                       std::optional<std::string_view> source, const util::Rules& rules,
                        bool encoded);
 
 struct Resource {
-  std::optional<std::string> Compression;
+  record::Optional<record::Text> Compression;
   v3_4_experimental::HTTPHeaders HTTPHeaders;
-  std::optional<std::string> Source;
+  record::Optional<record::Text> Source;
   v3_4_experimental::Verification Verification;
   // Set by the translator where it wrote Source itself, as the data URL of
   // contents it encoded: that URL always decodes (every form the encoder
@@ -71,7 +71,7 @@ struct Resource {
   // writes into a fresh resource, where it is unset.
   bool SourceEncoded = false;
 
-  std::string Key() const { return Source.value_or(""); }
+  std::string Key() const { return Source.value_or("").str(); }
   Report Validate(const ContextPath& path, const util::Rules& rules) const;
   SORREL_RECORD(Resource);
 };

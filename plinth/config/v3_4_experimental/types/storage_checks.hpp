@@ -53,7 +53,7 @@ context::Report ValidateStorage(const context::ContextPath& path, const S& stora
   links.reserve(storage.Links.size());
   for (const auto& l : storage.Links) {
     std::optional<std::string_view> target;
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(l.Target)>, std::string>) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(l.Target)>, record::Text>) {
       target = l.Target;  // a plain text is always given, if only empty
     } else {
       if (l.Target) target = *l.Target;

@@ -10,23 +10,23 @@
 namespace sorrel::plinth::v3_4_experimental {
 
 struct Dropin {
-  std::optional<std::string> Contents;
-  std::string Name;
+  record::Optional<record::Text> Contents;
+  record::Text Name;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Dropin);
 };
 SORREL_DESCRIBE(Dropin, SORREL_JSON(Contents, "contents,omitempty"), SORREL_JSON(Name, "name"))
 
 struct Unit {
-  std::optional<std::string> Contents;
+  record::Optional<record::Text> Contents;
   record::List<Dropin> Dropins;
   std::optional<bool> Enabled;
   std::optional<bool> Mask;
-  std::string Name;
+  record::Text Name;
 
-  std::string Key() const { return Name; }
+  std::string Key() const { return Name.str(); }
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Unit);
 };
