@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "support/panic.hpp"
 
@@ -76,40 +78,129 @@ std::string_view ListName(const record::NameMap* merged, std::string_view name) 
   return name;
 }
 
+// The identities one duplicate check has met, over all the lists of a
+// record: open addressing over 64-bit slots, each the high half of an
+// identity's hash beside the entry's number among the record's list entries
+// (plus one; an empty slot is zero). The identities themselves are not kept:
+// the halves of two hashes are alike almost only when the identities are,
+// and then the earlier entry's identity is asked for again and compared.
+// Kept for the thread, so that a walk over many records allocates only when
+// one of them holds more entries than any before.
+class SeenIdentities {
+ public:
+  // Readies the table for `entries` entries, at most three in four slots taken.
+  void Reset(size_t entries) {
+    size_t size = 8;
+    while (size - size / 4 < entries) size *= 2;
+    slots_.assign(size, 0);
+    lists_.clear();
+    next_ = 0;
+  }
+
+  // Begins the entries of one list, numbered on from the lists before it;
+  // `set` names the identity space (lists of merged fields share one).
+  void BeginList(size_t list, size_t set) {
+    lists_.push_back({static_cast<uint32_t>(list), static_cast<uint32_t>(set), next_});
+  }
+
+  // Records the next entry, with the hash of its identity; false when an
+  // earlier entry of the same space has an identity that `same(list, index)`
+  // finds equal.
+  template <typename Same>
+  bool Insert(uint64_t hash, Same&& same) {
+    const uint32_t set = lists_.back().set;
+    hash += set * 0x9e3779b97f4a7c15ULL;  // one table for every space
+    const uint64_t tag = hash & ~uint64_t{0xffffffff};
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+      const uint64_t slot = slots_[i];
+      if (slot == 0) {
+        slots_[i] = tag | (next_++ + 1);
+        return true;
+      }
+      if ((slot & ~uint64_t{0xffffffff}) != tag) continue;
+      const uint32_t entry = static_cast<uint32_t>(slot) - 1;
+      const List& of = ListOf(entry);
+      if (of.set == set && same(of.list, entry - of.first)) {
+        ++next_;
+        return false;
+      }
+    }
+  }
+
+  // Gives a large table back once its check is done.
+  void Done() {
+    if (slots_.capacity() > kKeptSlots) std::vector<uint64_t>().swap(slots_);
+  }
+
+  static SeenIdentities& ForThread() {
+    thread_local SeenIdentities seen;
+    return seen;
+  }
+
+ private:
+  static constexpr size_t kKeptSlots = size_t{1} << 16;  // 512 KiB
+
+  struct List {
+    uint32_t list, set, first;
+  };
+  const List& ListOf(uint32_t entry) const {
+    size_t l = lists_.size() - 1;
+    while (lists_[l].first > entry) --l;
+    return lists_[l];
+  }
+
+  std::vector<uint64_t> slots_;
+  std::vector<List> lists_;  // a record has a handful of lists
+  uint32_t next_ = 0;        // the number of the next entry
+};
+
 // The duplicate check of one record, given its list fields. `path` gives the
 // record's path, asked for only when there is something to report.
 template <typename PathOf>
 Report FindDups(const record::RecordDesc& desc, const FlatField* const* lists, size_t count,
                 const void* value, PathOf&& path) {
   Report r;
-  // Most records hold no list with two entries: they need no sets at all.
+  // Most records hold no list with two entries: they need no table at all.
   size_t entries = 0;
   for (size_t i = 0; i < count; ++i) entries += lists[i]->field->Type().list_size(lists[i]->Get(value));
   if (entries < 2) return r;
+  // Every entry holds an identity of its own read from the input, which is
+  // at most 1 GiB; records built otherwise are a defect to hold this many.
+  if (entries >= UINT32_MAX) Panic("more list entries in one record than the duplicate check numbers");
 
   // Lists sharing an identity space count together.
   const record::NameMap* merged = nullptr;
   if (auto m = record::FindMergedKeys(desc, value)) merged = &m.fn(m.part);
   auto ignore = record::FindIgnoreDuplicates(desc, value);
   const record::NameSet* exempt = ignore ? &ignore.fn(ignore.part) : nullptr;
-  // One set of seen identities per list name, shared by merged fields; a
-  // record has a handful of lists, so a short list of them is enough.
-  std::vector<std::pair<std::string_view, std::unordered_set<std::string>>> seen;
+  SeenIdentities& seen = SeenIdentities::ForThread();
+  seen.Reset(entries);
+  auto entry = [&](size_t l, size_t i) {
+    const TypeDesc& ft = lists[l]->field->Type();
+    return ConstValueRef(&ft.Elem(), ft.list_at(const_cast<void*>(lists[l]->Get(value)), i));
+  };
   for (size_t l = 0; l < count; ++l) {
     const FlatField* f = lists[l];
-    const TypeDesc& ft = f->field->Type();
     if (Contains(exempt, f->field->name)) continue;
-    const void* list = f->Get(value);
-    const size_t n = ft.list_size(list);
+    const size_t n = f->field->Type().list_size(f->Get(value));
     if (n == 0) continue;
+    // A space is told by the first of the record's lists that bears its name.
     const std::string_view name = ListName(merged, f->field->name);
-    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name; });
-    if (it == seen.end()) it = seen.insert(seen.end(), {name, {}});
-    std::unordered_set<std::string>& ids = it->second;
-    ids.reserve(ids.size() + n);
+    size_t set = l;
+    for (size_t o = 0; o < l; ++o) {
+      if (ListName(merged, lists[o]->field->name) == name) {
+        set = o;
+        break;
+      }
+    }
+    seen.BeginList(l, set);
     for (size_t i = 0; i < n; ++i) {
-      ConstValueRef elem(&ft.Elem(), ft.list_at(const_cast<void*>(list), i));
-      if (!ids.insert(record::CallKey(elem)).second) {
+      const std::string key = record::CallKey(entry(l, i));
+      const bool fresh = seen.Insert(std::hash<std::string_view>{}(key), [&](size_t ol, size_t oi) {
+        return record::CallKey(entry(ol, oi)) == key;
+      });
+      if (!fresh) {
         const ContextPath& at = path();
         r.AddOnError(at.Append({std::string(record::FieldName(*f->field, at.Tag)),
                                 static_cast<int64_t>(i)}),
@@ -117,6 +208,7 @@ Report FindDups(const record::RecordDesc& desc, const FlatField* const* lists, s
       }
     }
   }
+  seen.Done();
   return r;
 }
 

@@ -194,5 +194,29 @@ TEST(ValidateDupsTest, LaterOccurrencesAreReportedAtTheirIndex) {
             "error at $.storage.devices.1: duplicate entry defined\n");
 }
 
+// Identities count within their own space only, and the check keeps no
+// memory of one record for the next: a large list first, then small ones.
+TEST(ValidateDupsTest, SpacesAndRecordsKeepApart) {
+  Root big;
+  constexpr int kFiles = 100000;
+  for (int i = 0; i < kFiles; ++i) big.Storage.Files.push_back(MakeFile("/f/" + std::to_string(i)));
+  big.Storage.Files.push_back(MakeFile("/f/77"));
+  big.Storage.Files.push_back(MakeFile("/f/" + std::to_string(kFiles - 1)));
+  big.Storage.Devices = {"/f/77", "/f/78"};  // another space: no duplicates
+  EXPECT_EQ(ValidateWith(big, "json", ValidateDups).String(),
+            "error at $.storage.files.100000: duplicate entry defined\n"
+            "error at $.storage.files.100001: duplicate entry defined\n");
+
+  Root small;
+  small.Storage.Files = {MakeFile("/f/77"), MakeFile("/g")};
+  small.Storage.Links.push_back(Link{});
+  small.Storage.Links[0].Path = "/f/78";
+  EXPECT_EQ(ValidateWith(small, "json", ValidateDups).String(), "");
+  small.Storage.Links.push_back(Link{});
+  small.Storage.Links[1].Path = "/g";
+  EXPECT_EQ(ValidateWith(small, "json", ValidateDups).String(),
+            "error at $.storage.links.1: duplicate entry defined\n");
+}
+
 }  // namespace
 }  // namespace sorrel::context
