@@ -15,7 +15,6 @@
 #include "internal/output.hpp"
 #include "internal/version/version.hpp"
 #include "support/fd.hpp"
-#include "support/heap.hpp"
 #include "support/read.hpp"
 #include "support/write.hpp"
 
@@ -91,7 +90,6 @@ int Translated(const CommandLine& line, int in_fd, int out_fd, int err_fd,
   }
   input_file.Reset();
 
-  PrepareHeapFor(data.size());  // a large input's heap in huge pages
   common::BytesResult result = translate(data, line.options);
   WriteAll(err_fd, result.report.String());
   if (result.error) return fail("Error translating config: " + result.error->text + "\n");
