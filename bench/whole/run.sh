@@ -225,7 +225,7 @@ def paired(name):
         return json.load(f)
 
 for label, name, target, needs in (("(a) 3 KB config / bare parse", "a-pair.json", 1.3, ["typical"]),
-                                   ("(b) 10k files / bare parse", "b-pair.json", 2.3, ["files-10000"])):
+                                   ("(b) 10k files / bare parse", "b-pair.json", 2, ["files-10000"])):
     p = paired(name)
     row(label, f"{ms(p['a'])} / {ms(p['b'])}, in turn", p["ratio"], target, needs)
 row("(b) 20k files / 10k files",
@@ -233,7 +233,7 @@ row("(b) 20k files / 10k files",
     med["sorrel 20k"] / med["sorrel 10k"], 2.2, ["files-10000", "files-20000"])
 row("(b) 100k files / 10k files",
     f"{ms(med['sorrel 100k'])} / {ms(med['sorrel 10k'])}",
-    med["sorrel 100k"] / med["sorrel 10k"], 11, ["files-10000", "files-100000"])
+    med["sorrel 100k"] / med["sorrel 10k"], 10.5, ["files-10000", "files-100000"])
 row("(c) 20 MiB local file / gzip -9",
     f"{ms(med['sorrel big'])} / {ms(med['gzip -9 big'])}",
     med["sorrel big"] / med["gzip -9 big"], 1.2, ["big"])
@@ -259,14 +259,14 @@ for name, label in (("typical", "(a) 3 KB config"), ("files-10000", "(b) 10k fil
         rows.append((f"{label}, instructions", f"{a / 1e6:.2f}M / {b / 1e6:.2f}M",
                      f"{a / b:.2f}x", "", "counted"))
 base = rss["typical"]
-for name, label, nbytes in (
-        ("files-10000", "10k files", size("files-10000.yaml")),
-        ("files-100000", "100k files", size("files-100000.yaml")),
-        ("big", "20 MiB local file", size("big.yaml") + size("big/big.log"))):
+for name, label, nbytes, target in (
+        ("files-10000", "10k files", size("files-10000.yaml"), 4),
+        ("files-100000", "100k files", size("files-100000.yaml"), 4),
+        ("big", "20 MiB local file", size("big.yaml") + size("big/big.log"), 6)):
     extra = rss[name] - base
     row(f"(d) peak RSS, {label}",
-        f"{mb(rss[name])} - {mb(base)} over {mb(nbytes)} input",
-        extra / nbytes, 6, ["typical", name])
+        f"{mb(rss[name])} peak, {mb(extra)} above the 3 KB run, over {mb(nbytes)} input",
+        extra / nbytes, target, ["typical", name])
 
 try:
     version = subprocess.run([sorrel, "--version"], capture_output=True, text=True).stdout.strip()
@@ -274,7 +274,7 @@ except OSError:
     version = "?"
 print(f"sorrel: {sorrel} ({version})")
 print(f"times: hyperfine medians, the ratios to the bare parse and (e) from runs in turn; instructions: callgrind totals of the whole process; "
-      f"peak RSS: ru_maxrss, minus the 3 KB run's ({mb(base)})")
+      f"peak RSS: ru_maxrss, minus the 3 KB run's ({mb(base)}, {rss['typical'] // 1024} KiB)")
 head = ("case", "measured", "ratio", "target", "verdict")
 width = [max(len(str(r[i])) for r in rows + [head]) for i in range(5)]
 for r in [head, tuple("-" * w for w in width)] + rows:
