@@ -136,23 +136,9 @@ PathId PathTable::KeyStep(PathId parent, std::string_view key) {
   return Intern(parent, (kKey << kKindShift) | KeyId(key));
 }
 
-PathId PathTable::Index(PathId parent, int64_t index) {
-  if (index < 0 || index > static_cast<int64_t>(kValueMask)) {
-    Panic("list index " + std::to_string(index) + " cannot be a path step");
-  }
-  return Intern(parent, (kIndex << kKindShift) | static_cast<uint32_t>(index));
-}
+PathId PathTable::Index(PathId parent, int64_t index) { return Intern(parent, IndexCode(index)); }
 
-PathId PathTable::Step(PathId parent, const context::PathElement& e) {
-  switch (e.index()) {
-    case 0:
-      return Child(parent, std::get<0>(e));
-    case 1:
-      return Index(parent, std::get<1>(e));
-    default:
-      return KeyStep(parent, std::get<2>(e).text);
-  }
-}
+PathId PathTable::Step(PathId parent, const context::PathElement& e) { return Intern(parent, CodeOf(e)); }
 
 PathId PathTable::Extend(PathId base, const context::ContextPath& path) {
   for (const context::PathElement& e : path.Path) base = Step(base, e);
@@ -193,21 +179,86 @@ PathId PathTable::Grafter::operator()(PathId relative) {
   return base;
 }
 
-std::optional<PathId> PathTable::FindStep(PathId parent, const context::PathElement& e) const {
+StepCode PathTable::IndexCode(int64_t index) {
+  if (index < 0 || index > static_cast<int64_t>(kValueMask)) {
+    Panic("list index " + std::to_string(index) + " cannot be a path step");
+  }
+  return (kIndex << kKindShift) | static_cast<uint32_t>(index);
+}
+
+StepCode PathTable::CodeOf(const context::PathElement& e) {
+  switch (e.index()) {
+    case 0:
+      return (kText << kKindShift) | KeyId(std::get<0>(e));
+    case 1:
+      return IndexCode(std::get<1>(e));
+    default:
+      return (kKey << kKindShift) | KeyId(std::get<2>(e).text);
+  }
+}
+
+std::optional<StepCode> PathTable::FindCode(const context::PathElement& e) const {
   switch (e.index()) {
     case 0:
     case 2: {
       auto key = FindKeyId(e.index() == 0 ? std::get<0>(e) : std::get<2>(e).text);
       if (!key) return std::nullopt;
       uint32_t kind = e.index() == 0 ? kText : kKey;
-      return Lookup(parent, (kind << kKindShift) | *key);
+      return (kind << kKindShift) | *key;
     }
     default: {
       int64_t index = std::get<1>(e);
       if (index < 0 || index > static_cast<int64_t>(kValueMask)) return std::nullopt;
-      return Lookup(parent, (kIndex << kKindShift) | static_cast<uint32_t>(index));
+      return (kIndex << kKindShift) | static_cast<uint32_t>(index);
     }
   }
+}
+
+namespace {
+
+size_t HashShape(const ShapeStep* steps, size_t n) {
+  uint64_t h = n * 0x9E3779B97F4A7C15u;
+  for (size_t i = 0; i < n; ++i) {
+    h = (h ^ ((static_cast<uint64_t>(steps[i].from) << 32) | steps[i].to)) * 0xC2B2AE3D27D4EB4Fu;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h);
+}
+
+}  // namespace
+
+uint32_t PathTable::InternShape(const ShapeStep* steps, size_t n) {
+  if (shape_slots_.empty()) shape_slots_.assign(64, 0);
+  const size_t mask = shape_slots_.size() - 1;
+  size_t i = HashShape(steps, n) & mask;
+  for (;; i = (i + 1) & mask) {
+    uint32_t slot = shape_slots_[i];
+    if (slot == 0) break;
+    auto [at, size] = shapes_[slot - 1];
+    if (size == n && std::equal(steps, steps + n, shape_steps_.begin() + at)) return slot - 1;
+  }
+  if (shape_steps_.size() + n > 0xffffffffu) Panic("too many record shapes in one translation");
+  uint32_t id = static_cast<uint32_t>(shapes_.size());
+  shapes_.emplace_back(static_cast<uint32_t>(shape_steps_.size()), static_cast<uint32_t>(n));
+  shape_steps_.insert(shape_steps_.end(), steps, steps + n);
+  shape_slots_[i] = id + 1;
+  if (shapes_.size() * 2 > shape_slots_.size()) {
+    std::vector<uint32_t> slots(shape_slots_.size() * 2, 0);
+    const size_t m = slots.size() - 1;
+    for (uint32_t s = 0; s < shapes_.size(); ++s) {
+      size_t j = HashShape(shape_steps_.data() + shapes_[s].first, shapes_[s].second) & m;
+      while (slots[j] != 0) j = (j + 1) & m;
+      slots[j] = s + 1;
+    }
+    shape_slots_ = std::move(slots);
+  }
+  return id;
+}
+
+std::optional<PathId> PathTable::FindStep(PathId parent, const context::PathElement& e) const {
+  std::optional<StepCode> code = FindCode(e);
+  if (!code) return std::nullopt;
+  return Lookup(parent, *code);
 }
 
 std::optional<PathId> PathTable::Find(const context::ContextPath& path) const {
@@ -226,8 +277,9 @@ size_t PathTable::Depth(PathId id) const {
   return depth;
 }
 
-context::PathElement PathTable::Element(PathId id) const {
-  uint32_t step = nodes_[id].step;
+context::PathElement PathTable::Element(PathId id) const { return ElementOf(nodes_[id].step); }
+
+context::PathElement PathTable::ElementOf(StepCode step) const {
   uint32_t value = step & kValueMask;
   switch (step >> kKindShift) {
     case kIndex:
@@ -295,7 +347,8 @@ size_t PathTable::MemoryBytes() const {
   for (const auto& [parent, ids] : items_) items += ids.capacity() * sizeof(PathId) + 48;
   return nodes_.capacity() * sizeof(Node) + items + wide_.size() * 32 +
          key_bytes_.capacity() + keys_.capacity() * sizeof(keys_[0]) +
-         key_slots_.capacity() * sizeof(uint32_t);
+         key_slots_.capacity() * sizeof(uint32_t) + shape_steps_.capacity() * sizeof(ShapeStep) +
+         shapes_.capacity() * sizeof(shapes_[0]) + shape_slots_.capacity() * sizeof(uint32_t);
 }
 
 }  // namespace sorrel::translate

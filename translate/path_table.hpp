@@ -40,6 +40,22 @@ namespace sorrel::translate {
 using PathId = uint32_t;
 inline constexpr PathId kRoot = 0;  // the empty path, "$"
 
+// One step below a node, coded as the table codes it (a key id or a list
+// index, with its kind), or kSelf for the node itself. Translation code
+// holds a place as (node, step) and makes the node only when something
+// below the place needs it.
+using StepCode = uint32_t;
+inline constexpr StepCode kSelf = 0xffffffffu;
+
+// A pair of places below a source node and an output node, one step deep
+// each: the pattern of what one record or list translated, shared by every
+// record that translated the same fields (see TranslationSet).
+struct ShapeStep {
+  StepCode from;
+  StepCode to;
+  bool operator==(const ShapeStep&) const = default;
+};
+
 class PathTable {
  public:
   PathTable();
@@ -63,6 +79,36 @@ class PathTable {
   // A step that names a mapping key itself (context::Key).
   PathId KeyStep(PathId parent, std::string_view key);
   PathId Step(PathId parent, const context::PathElement& element);
+
+  // Steps by code: a code is made once (a key's text interned, no node)
+  // and a node one step below any parent made or found from it.
+  StepCode CodeOf(const context::PathElement& element);
+  StepCode LiteralCode(std::string_view key) { return (kText << kKindShift) | LiteralKeyId(key); }
+  static StepCode KeyCode(uint32_t key_id) { return (kText << kKindShift) | key_id; }
+  static StepCode IndexCode(int64_t index);
+  // The code of a step that was never made is nothing (an unknown key).
+  std::optional<StepCode> FindCode(const context::PathElement& element) const;
+  PathId ChildAt(PathId parent, StepCode code) { return code == kSelf ? parent : Intern(parent, code); }
+  std::optional<PathId> FindAt(PathId parent, StepCode code) const {
+    if (code == kSelf) return parent;
+    return Lookup(parent, code);
+  }
+  StepCode CodeAt(PathId id) const { return nodes_[id].step; }
+  void AppendCode(std::string& out, StepCode code) const { AppendStep(out, code); }
+  context::PathElement ElementOf(StepCode code) const;
+
+  // Shapes, interned: a set of records that translated alike holds one id.
+  uint32_t InternShape(const ShapeStep* steps, size_t n);
+  struct ShapeView {
+    const ShapeStep* data;
+    uint32_t n;
+    const ShapeStep* begin() const { return data; }
+    const ShapeStep* end() const { return data + n; }
+    size_t size() const { return n; }
+  };
+  ShapeView Shape(uint32_t id) const {
+    return ShapeView{shape_steps_.data() + shapes_[id].first, shapes_[id].second};
+  }
   // Every element of `path` below `base`.
   PathId Extend(PathId base, const context::ContextPath& path);
   // The steps of `relative` (a node of `from`, which may be this table)
@@ -172,6 +218,11 @@ class PathTable {
   std::string key_bytes_;
   std::vector<std::pair<uint32_t, uint32_t>> keys_;
   std::vector<uint32_t> key_slots_;  // key id + 1; 0 marks an empty slot
+  // Interned shapes: their steps one after another, each an (offset, size),
+  // found through an open-addressing table of shape id + 1.
+  std::vector<ShapeStep> shape_steps_;
+  std::vector<std::pair<uint32_t, uint32_t>> shapes_;
+  std::vector<uint32_t> shape_slots_;
 };
 
 }  // namespace sorrel::translate
