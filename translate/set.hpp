@@ -7,18 +7,29 @@
 //   ts.Lookup(MakePath("json", "plinth", "version"))->From;  // $.version, tagged "yaml"
 //
 // Paths are nodes of a PathTable (path_table.hpp) that the set shares with
-// every set of the same translation run, and the set itself is a flat hash
-// map from output node to source node: each output place has at most one
+// every set of the same translation run. Each output place has at most one
 // source, and adding another replaces it. Translation code builds its paths
 // absolutely (see translate.hpp), so the shifting operations (PrefixPaths,
 // MergeP2, Descend) are needed only where a whole set moves, and they work on
 // nodes, never on texts.
+//
+// A set holds its pairs in two forms. A single pair is a (source node,
+// output node) entry of a map by output node. What one record (or list)
+// translated is one entry for the whole record: its source and output
+// nodes and a shape, the interned list of the record's own pairs one step
+// below them ((path, path), (mode, mode), (inline, source), the record
+// itself). The fields of ten thousand files then make no nodes and cost
+// one entry each; a field's node is made only when something asks for it
+// (a look-up, the debug text, a move to another table). Translators group
+// pairs through Open/AddAt/Close: pairs added between an Open and its
+// Close one step below its nodes become the record's entry.
 //
 // The stored paths carry no tag of their own: a path read back from a set is
 // tagged with the set's FromTag or ToTag.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +39,7 @@
 #include "context/report/report.hpp"
 #include "record/record.hpp"
 #include "support/error.hpp"
+#include "support/pod_vector.hpp"
 #include "translate/path_table.hpp"
 
 namespace sorrel::translate {
@@ -59,6 +71,16 @@ class TranslationSet {
   void AddFromCommonSource(const context::ContextPath& common, const context::ContextPath& prefix,
                            record::ConstValueRef generated);
 
+  // A record translated at (from, to): until the matching Close, pairs added
+  // through AddAt one step below these nodes are kept as one entry. Opens
+  // nest; one at the nodes of the innermost open record joins it.
+  void Open(PathId from, PathId to);
+  void Close();
+  // Add() for the places `from_step` below `from` and `to_step` below `to`
+  // (kSelf: the node itself), made into nodes only when they do not belong
+  // to the innermost open record.
+  void AddAt(PathId from, StepCode from_step, PathId to, StepCode to_step);
+
   // Every translation of `other` added to this set.
   void Merge(const TranslationSet& other);
   // Every translation of `other` with both paths put below the given nodes
@@ -80,24 +102,21 @@ class TranslationSet {
   // output path's text.
   std::string String() const;
 
+  // The source of the output node `to`. A source that was kept one step
+  // below a record's node is made a node of the table here.
   std::optional<PathId> FromOf(PathId to) const;
+  // The same for the place `step` below the output node `parent`, which
+  // need not be a node of the table.
+  std::optional<PathId> FromOfChild(PathId parent, const context::PathElement& step) const;
+  // The same for a whole output path.
+  std::optional<PathId> FromOfPath(const context::ContextPath& to) const;
   std::optional<Translation> Lookup(const context::ContextPath& to) const;
   // Every translation, sorted by the output path's text (for tests and the
   // debug text).
   std::vector<Translation> Translations() const;
-  // Visits every (from, to) pair, in no particular order.
-  template <typename F>
-  void ForEach(F&& visit) const {
-    if (!dense_.empty()) {
-      for (size_t to = 0; to < dense_.size(); ++to) {
-        if (dense_[to] != 0) visit(dense_[to] - 1, static_cast<PathId>(to));
-      }
-      return;
-    }
-    for (const Slot& s : slots_) {
-      if (s.to != kEmpty) visit(s.from, s.to);
-    }
-  }
+  // Visits every (from, to) pair, in no particular order; the nodes of
+  // pairs kept within records are made on the way.
+  void ForEach(const std::function<void(PathId from, PathId to)>& visit) const;
 
   size_t size() const { return size_; }
   // How many additions the set has seen, replacements included: a
@@ -105,27 +124,95 @@ class TranslationSet {
   uint64_t adds() const { return adds_; }
   bool empty() const { return size_ == 0; }
   // Bytes held by the set itself, without its table.
-  size_t MemoryBytes() const {
-    return slots_.capacity() * sizeof(Slot) + dense_.capacity() * sizeof(PathId);
-  }
+  size_t MemoryBytes() const;
 
  private:
-  static constexpr PathId kEmpty = 0xffffffffu;
-  struct Slot {
-    PathId to = kEmpty;
-    PathId from = 0;
+  // A map from nodes to 32-bit values: a hash table while it holds few of
+  // the table's nodes, an array by node once the array is the smaller form.
+  // The array is also the faster one: the walks that fill and read the set
+  // go through nodes in the order they were made.
+  class NodeMap {
+   public:
+    std::optional<uint32_t> Find(PathId key) const;
+    // Sets the value; tells whether the key is new.
+    bool Set(PathId key, uint32_t value, size_t table_size);
+    bool Erase(PathId key);
+    template <typename F>
+    void ForEach(F&& visit) const {
+      if (!dense_.empty()) {
+        for (size_t k = 0; k < dense_.size(); ++k) {
+          if (dense_[k] != 0) visit(static_cast<PathId>(k), dense_[k] - 1);
+        }
+        return;
+      }
+      for (const Slot& s : slots_) {
+        if (s.key != kEmpty) visit(s.key, s.value);
+      }
+    }
+    size_t size() const { return size_; }
+    bool dense() const { return !dense_.empty(); }
+    void MakeDense(size_t table_size);
+    size_t MemoryBytes() const {
+      return slots_.capacity() * sizeof(Slot) + dense_.capacity() * sizeof(uint32_t);
+    }
+
+   private:
+    static constexpr PathId kEmpty = 0xffffffffu;
+    struct Slot {
+      PathId key = kEmpty;
+      uint32_t value = 0;
+    };
+    void Grow(size_t table_size);
+
+    std::vector<Slot> slots_;
+    PodVector<uint32_t> dense_;  // value + 1 by key; 0: none
+    size_t size_ = 0;
   };
 
-  void Grow();
-  // Turns the set into an array indexed by output node, once it holds so
-  // many of its table's nodes that the array is the smaller form. It is
-  // also the faster one: the walks that fill and read the set go through
-  // nodes in the order they were made.
-  void MakeDense();
+  // The pairs one record translated: its shape's steps below `from` and `to`.
+  struct Entry {
+    PathId from;
+    PathId to;
+    uint32_t shape;  // kNoShape once later additions took every pair
+    uint32_t next;   // the next entry at the same output node, + 1; 0: none
+  };
+  static constexpr uint32_t kNoShape = 0xffffffffu;
+  static constexpr StepCode kGone = 0xfffffffeu;  // a pending pair replaced since
+  // Records whose pairs would make so many nodes anyway keep them as single
+  // pairs: looking a step up in a shape reads it through.
+  static constexpr size_t kMaxShape = 32;
+  struct Opened {
+    PathId from;
+    PathId to;
+    uint32_t begin;  // its first pending pair
+    uint32_t joined;  // opens at the same nodes folded into this one
+  };
+
+  // The pair (from, to) stored alone, replacing whatever said where `to`
+  // came from.
+  void Put(PathId from, PathId to);
+  // The entry of a record, replacing whatever said where its places came from.
+  void PutEntry(PathId from, PathId to, uint32_t shape);
+  // Takes the places of `to` (kSelf: the node; else the step below it) out
+  // of every entry and of the open records' pending pairs.
+  void Displace(PathId to, StepCode step, bool pending);
+  // Takes the output steps `steps` out of the pending pairs of the open
+  // record `open` (an index of open_).
+  void Forget(size_t open, const StepCode* steps, size_t n);
+  // Takes the output steps `steps` out of the entry `index`.
+  void Remove(uint32_t index, const StepCode* steps, size_t n);
+  // The source of the output place `step` below `to` as a node, from the
+  // entries only.
+  std::optional<PathId> FromEntries(PathId to, StepCode step) const;
+  PathId SourceOf(const Entry& e, StepCode from_step) const { return table_->ChildAt(e.from, from_step); }
 
   std::shared_ptr<PathTable> table_;
-  std::vector<Slot> slots_;
-  PodVector<PathId> dense_;  // source node + 1 by output node; 0: none
+  NodeMap pairs_;    // source node by output node
+  NodeMap heads_;    // first entry + 1 by output node
+  PodVector<Entry> entries_;  // grown in place: one per record of the run
+  std::vector<Opened> open_;
+  std::vector<ShapeStep> pending_;
+  std::vector<ShapeStep> closing_;  // the pairs of the record being closed
   size_t size_ = 0;
   uint64_t adds_ = 0;
 };

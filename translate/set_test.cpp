@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "record/testing/test_records.hpp"
 
 namespace sorrel::translate {
@@ -9,13 +12,21 @@ namespace {
 
 using context::ContextPath;
 using context::MakePath;
+using context::PathElement;
 using record::testing::Root;
 
-std::vector<std::string> Lines(const TranslationSet& set) {
+std::vector<std::string> Lines(const std::vector<Translation>& translations) {
   std::vector<std::string> out;
-  for (const Translation& t : set.Translations()) {
-    out.push_back(t.From.String() + " -> " + t.To.String());
-  }
+  for (const Translation& t : translations) out.push_back(t.From.String() + " -> " + t.To.String());
+  return out;
+}
+
+std::vector<std::string> Lines(const TranslationSet& set) { return Lines(set.Translations()); }
+
+// One text, so that a failure shows every line.
+std::string Text(const std::vector<Translation>& translations) {
+  std::string out;
+  for (const std::string& line : Lines(translations)) out += line + "\n";
   return out;
 }
 
@@ -152,6 +163,153 @@ TEST(TranslationSet, DebugTextIsSortedByOutputPath) {
             "TranslationSet: yaml \u2192 json\n"
             "$.version \u2192 $.plinth.version\n"
             "$.storage.files.0.path \u2192 $.storage.files.0.path\n");
+}
+
+// Records' pairs kept as entries must answer exactly as the same pairs
+// added one by one would: a reference map, filled with every pair as it is
+// added (last one wins), is compared with the set after random runs of
+// nested records, single pairs landing on records still open, records
+// replacing records at the same nodes, and lists too long for an entry.
+TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    auto table = std::make_shared<PathTable>();
+    TranslationSet ts("yaml", "json", table);
+    std::map<PathId, PathId> want;  // output node -> source node
+    const StepCode codes[] = {kSelf, table->LiteralCode("a"), table->LiteralCode("b"),
+                              table->KeyCode(table->KeyIdOf("c")), PathTable::IndexCode(0),
+                              PathTable::IndexCode(1)};
+    auto code = [&] { return codes[rng() % 6]; };
+    std::vector<PathId> nodes = {kRoot};
+    auto node = [&] { return nodes[rng() % nodes.size()]; };
+    auto grow = [&](PathId at) {
+      PathId n = table->ChildAt(at, codes[1 + rng() % 5]);
+      nodes.push_back(n);
+      return n;
+    };
+    std::vector<std::pair<PathId, PathId>> open;
+    for (int op = 0; op < 60; ++op) {
+      switch (rng() % 6) {
+        case 0: {  // a record below the innermost one, or at its very nodes
+          PathId f = open.empty() ? node() : open.back().first;
+          PathId t = open.empty() ? node() : open.back().second;
+          if (rng() % 4 != 0) {
+            f = grow(f);
+            t = rng() % 3 == 0 ? f : grow(t);
+          }
+          ts.Open(f, t);
+          open.emplace_back(f, t);
+          break;
+        }
+        case 1:
+          if (!open.empty()) {
+            ts.Close();
+            open.pop_back();
+          }
+          break;
+        case 2: {  // a single pair anywhere, often on an open record's places
+          PathId to = rng() % 2 == 0 || open.empty() ? node() : open[rng() % open.size()].second;
+          if (rng() % 2 == 0) to = table->ChildAt(to, code());
+          PathId from = node();
+          ts.Add(from, to);
+          want[to] = from;
+          break;
+        }
+        case 3:
+        case 4: {  // a pair of the innermost record (or elsewhere)
+          PathId f = open.empty() || rng() % 5 == 0 ? node() : open.back().first;
+          PathId t = open.empty() || rng() % 5 == 0 ? node() : open.back().second;
+          StepCode fs = code(), tstep = code();
+          ts.AddAt(f, fs, t, tstep);
+          // The reference makes the nodes at once; the set should not need to.
+          want[table->ChildAt(t, tstep)] = table->ChildAt(f, fs);
+          break;
+        }
+        case 5:
+          if (rng() % 4 == 0 && !open.empty()) {  // a long list: more pairs than an entry holds
+            for (int i = 0; i < 40; ++i) {
+              StepCode at = PathTable::IndexCode(i % 35);
+              ts.AddAt(open.back().first, at, open.back().second, at);
+              want[table->ChildAt(open.back().second, at)] = table->ChildAt(open.back().first, at);
+            }
+          }
+          break;
+      }
+    }
+    while (!open.empty()) {
+      ts.Close();
+      open.pop_back();
+    }
+    EXPECT_EQ(ts.size(), want.size()) << "round " << round;
+    std::vector<Translation> expected;
+    for (auto [to, from] : want) {
+      expected.push_back(Translation{table->ToPath(from, "yaml"), table->ToPath(to, "json")});
+    }
+    std::sort(expected.begin(), expected.end(), [&](const Translation& x, const Translation& y) {
+      return x.To.String() < y.To.String();
+    });
+    ASSERT_EQ(Text(ts.Translations()), Text(expected)) << "round " << round;
+    for (PathId n = 0; n < table->size(); ++n) {
+      auto it = want.find(n);
+      ASSERT_EQ(ts.FromOf(n), it == want.end() ? std::nullopt : std::optional<PathId>(it->second))
+          << "round " << round << " node " << table->String(n);
+    }
+    // Moves keep entries whole; their answers stay those of the pairs.
+    TranslationSet moved = ts.PrefixPaths(MakePath("yaml", "x"), MakePath("json", "y", int64_t{2}));
+    TranslationSet merged("yaml", "json", table);
+    merged.AddTranslation(MakePath("yaml", "z"), MakePath("json", "a"));
+    merged.Merge(ts);
+    TranslationSet copied("yaml", "json");  // another table: copied pair by pair
+    copied.Merge(ts);
+    for (const Translation& t : expected) {
+      ContextPath to = t.To;
+      to.Path.insert(to.Path.begin(), {PathElement("y"), PathElement(int64_t{2})});
+      ContextPath from = t.From;
+      from.Path.insert(from.Path.begin(), PathElement("x"));
+      ASSERT_EQ(moved.Lookup(to), (Translation{from, to}));
+      ASSERT_EQ(merged.Lookup(t.To), t);
+      ASSERT_EQ(copied.Lookup(t.To), t);
+    }
+    ASSERT_EQ(moved.size(), want.size());
+    ASSERT_EQ(Text(copied.Translations()), Text(expected));
+    for (const char* key : {"a", "b"}) {
+      std::vector<Translation> below;
+      for (const Translation& t : expected) {
+        if (!t.To.Path.empty() && t.To.Path[0] == PathElement(key)) {
+          below.push_back({t.From, ContextPath("json", {t.To.Path.begin() + 1, t.To.Path.end()})});
+        }
+      }
+      std::sort(below.begin(), below.end(), [&](const Translation& x, const Translation& y) {
+        return x.To.String() < y.To.String();
+      });
+      ASSERT_EQ(Text(ts.Descend(MakePath("json", key)).Translations()), Text(below)) << "round " << round;
+    }
+  }
+}
+
+TEST(TranslationSet, ARecordsFieldsNeedNoNodesUntilAskedFor) {
+  auto table = std::make_shared<PathTable>();
+  TranslationSet ts("yaml", "json", table);
+  PathId files = table->Child(table->Child(kRoot, "storage"), "files");
+  for (int i = 0; i < 100; ++i) {
+    PathId file = table->Index(files, i);
+    ts.Open(file, file);
+    ts.AddAt(file, table->LiteralCode("path"), file, table->LiteralCode("path"));
+    ts.AddAt(file, table->LiteralCode("inline"), file, table->LiteralCode("source"));
+    ts.AddAt(file, kSelf, file, kSelf);
+    ts.Close();
+  }
+  const size_t nodes = table->size();
+  EXPECT_EQ(nodes, 103u);  // the root, storage, files and the files themselves
+  EXPECT_EQ(ts.size(), 300u);
+  auto source = MakePath("json", "storage", "files", int64_t{42}, "source");
+  EXPECT_FALSE(table->Find(source));
+  auto found = ts.Lookup(source);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->From, MakePath("yaml", "storage", "files", int64_t{42}, "inline"));
+  EXPECT_FALSE(ts.Lookup(MakePath("json", "storage", "files", int64_t{42}, "inline")));
+  EXPECT_EQ(Lines(ts.Descend(MakePath("json", "storage", "files", int64_t{7}, "path"))),
+            std::vector<std::string>{"$.storage.files.7.path -> $"});
 }
 
 TEST(TranslationSet, PrefixReportPutsTheElementInFront) {

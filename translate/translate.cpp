@@ -26,6 +26,21 @@ PathId Below(PathTable& table, PathId id, std::initializer_list<PathElement> ste
 PathId Frame::From(std::initializer_list<PathElement> steps) const { return Below(table(), from_, steps); }
 PathId Frame::To(std::initializer_list<PathElement> steps) const { return Below(table(), to_, steps); }
 
+void Frame::Add(std::initializer_list<PathElement> from, std::initializer_list<PathElement> to) {
+  // The last step of each side stays a step: a pair one step below the
+  // frame is kept in its record's entry without nodes of its own.
+  PathTable& t = table();
+  auto place = [&](PathId base, std::initializer_list<PathElement> steps) {
+    if (steps.size() == 0) return std::pair{base, kSelf};
+    const PathElement* last = steps.end() - 1;
+    for (const PathElement* e = steps.begin(); e != last; ++e) base = t.Step(base, *e);
+    return std::pair{base, t.CodeOf(*last)};
+  };
+  auto [fn, fs] = place(from_, from);
+  auto [tn, ts] = place(to_, to);
+  set_->AddAt(fn, fs, tn, ts);
+}
+
 // How one pair of kinds translates, worked out once per translator.
 struct Translator::Plan {
   enum Action : uint8_t { kUntranslatable, kCustom, kBool, kInt, kString, kOptional, kList, kRecord };
@@ -61,6 +76,19 @@ struct Translator::Plan {
   bool Skips(const void* from) const {
     return (action == kOptional && !this->from->opt_has(from)) ||
            (action == kList && !this->from->list_present(from));
+  }
+  // Whether translating `from` writes or records anything: a record whose
+  // fields are all absent (a file's group and user, mostly) does neither,
+  // and then needs no node either.
+  bool Acts(const void* from) const {
+    if (action != kRecord) return !Skips(from);
+    for (const Field& f : fields) {
+      if (f.plan->Acts(f.source->Get(from))) return true;
+    }
+    for (const FieldDesc* f : skipped) {
+      if (!record::IsEmpty(ConstValueRef(&f->Type(), f->Get(from)))) return true;
+    }
+    return false;
   }
 };
 
@@ -264,58 +292,69 @@ const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const Typ
   InvalidKind(*from);
 }
 
-// One Translate call: the set and report it fills and the node it started
+// One Translate call: the set and report it fills and the place it started
 // from, which the custom translators' findings are re-based against.
+//
+// A place is a node and a step below it (kSelf: the node itself): a field
+// that holds a scalar needs no node of its own, since its record's entry in
+// the set holds it as a step. Records, lists and custom translators make
+// their nodes, and group what they add below them (TranslationSet::Open).
 class Translator::Walk {
  public:
-  Walk(Translator& tr, TranslationSet& set, PathId root_from, Report& report)
+  Walk(Translator& tr, TranslationSet& set, Place root_from, Report& report)
       : tr_(tr), set_(set), table_(set.Table()), root_from_(root_from), report_(report) {}
 
   // Translates and tells whether the source value was empty.
-  bool Run(const Plan& plan, const void* from, void* to, PathId fn, PathId tn) {
+  bool Run(const Plan& plan, const void* from, void* to, Place fp, Place tp) {
     switch (plan.action) {
       case Plan::kUntranslatable:
         Panic("Translator not defined for " + plan.from->name + " to " + plan.to->name);
       case Plan::kCustom:
-        return RunCustom(plan, from, to, fn, tn);
+        return RunCustom(plan, from, to, fp, tp);
       case Plan::kBool: {
         bool v = *static_cast<const bool*>(from);
         *static_cast<bool*>(to) = v;
-        set_.Add(fn, tn);
+        set_.AddAt(fp.node, fp.step, tp.node, tp.step);
         return !v;
       }
       case Plan::kInt: {
         int64_t v = *static_cast<const int64_t*>(from);
         *static_cast<int64_t*>(to) = v;
-        set_.Add(fn, tn);
+        set_.AddAt(fp.node, fp.step, tp.node, tp.step);
         return v == 0;
       }
       case Plan::kString: {
         // The output shares the source's bytes.
         const record::Text& v = *plan.from->text(const_cast<void*>(from));
         *plan.to->text(to) = v;
-        set_.Add(fn, tn);
+        set_.AddAt(fp.node, fp.step, tp.node, tp.step);
         return v.empty();
       }
       case Plan::kOptional:
         if (!plan.from->opt_has(from)) return true;
-        Run(*plan.elem, plan.from->opt_get(const_cast<void*>(from)), plan.to->opt_emplace(to), fn,
-            tn);
+        Run(*plan.elem, plan.from->opt_get(const_cast<void*>(from)), plan.to->opt_emplace(to), fp,
+            tp);
         return false;
       case Plan::kList: {
         if (!plan.from->list_present(from)) return true;
+        auto [fn, tn] = Nodes(fp, tp);
         size_t n = plan.from->list_size(from);
         plan.to->list_resize(to, n);
         plan.to->list_set_present(to, true);
+        set_.Open(fn, tn);
         for (size_t i = 0; i < n; ++i) {
-          PathId fi = table_.Index(fn, static_cast<int64_t>(i));
-          PathId ti = tn == fn ? fi : table_.Index(tn, static_cast<int64_t>(i));
-          Run(*plan.elem, plan.from->list_at(const_cast<void*>(from), i), plan.to->list_at(to, i), fi, ti);
+          const StepCode at = PathTable::IndexCode(static_cast<int64_t>(i));
+          Run(*plan.elem, plan.from->list_at(const_cast<void*>(from), i), plan.to->list_at(to, i),
+              Place{fn, at}, Place{tn, at});
         }
-        set_.Add(fn, tn);
+        set_.AddAt(fn, kSelf, tn, kSelf);
+        set_.Close();
         return false;
       }
       case Plan::kRecord: {
+        if (!plan.Acts(from)) return true;
+        auto [fn, tn] = Nodes(fp, tp);
+        set_.Open(fn, tn);
         bool empty = true;
         for (const Plan::Field& f : plan.fields) {
           const void* in = f.source->Get(from);
@@ -323,19 +362,12 @@ class Translator::Walk {
           void* out = to;
           for (size_t i = 0; i < f.chain_length; ++i) out = f.chain[i]->Get(out);
           if (f.ids_for != table_.serial()) {
-            f.source_id = table_.KeyIdOf(f.source_key);
-            f.output_id = table_.KeyIdOf(f.output_key);
+            f.source_id = PathTable::KeyCode(table_.KeyIdOf(f.source_key));
+            f.output_id = PathTable::KeyCode(table_.KeyIdOf(f.output_key));
             f.ids_for = table_.serial();
           }
-          PathId child_from = f.source_embedded ? fn : table_.ChildByKeyId(fn, f.source_id);
-          PathId child_to;
-          if (f.output_embedded) {
-            child_to = tn;
-          } else if (tn == fn && !f.source_embedded && f.output_id == f.source_id) {
-            child_to = child_from;  // the same place on both sides: one node
-          } else {
-            child_to = table_.ChildByKeyId(tn, f.output_id);
-          }
+          const Place child_from{fn, f.source_embedded ? kSelf : f.source_id};
+          const Place child_to{tn, f.output_embedded ? kSelf : f.output_id};
           empty &= Run(*f.plan, in, out, child_from, child_to);
         }
         // Values the hand-written code translates still make the record the user's.
@@ -343,7 +375,8 @@ class Translator::Walk {
           const FieldDesc& f = *plan.skipped[i];
           empty = record::IsEmpty(ConstValueRef(&f.Type(), f.Get(from)));
         }
-        if (!empty) set_.Add(fn, tn);
+        if (!empty) set_.AddAt(fn, kSelf, tn, kSelf);
+        set_.Close();
         return empty;
       }
     }
@@ -352,14 +385,26 @@ class Translator::Walk {
   }
 
  private:
-  bool RunCustom(const Plan& plan, const void* from, void* to, PathId fn, PathId tn) {
+  // The nodes of two places: the same node on both sides where the places
+  // coincide.
+  std::pair<PathId, PathId> Nodes(Place fp, Place tp) {
+    PathId fn = table_.ChildAt(fp.node, fp.step);
+    PathId tn = fp.node == tp.node && fp.step == tp.step ? fn : table_.ChildAt(tp.node, tp.step);
+    return {fn, tn};
+  }
+
+  bool RunCustom(const Plan& plan, const void* from, void* to, Place fp, Place tp) {
+    auto [fn, tn] = Nodes(fp, tp);
     Frame frame(set_, fn, tn);
+    set_.Open(fn, tn);
     uint64_t before = set_.adds();
     const Custom& custom = tr_.customs_[plan.custom];
     custom.thunk(custom.fn, custom.options, from, to, frame);
-    if (set_.adds() != before) set_.Add(fn, tn);
+    if (set_.adds() != before) set_.AddAt(fn, kSelf, tn, kSelf);
+    set_.Close();
     if (!frame.report.empty()) {
-      std::vector<PathElement> base = table_.ElementsBelow(root_from_, fn);
+      std::vector<PathElement> base =
+          table_.ElementsBelow(table_.ChildAt(root_from_.node, root_from_.step), fn);
       for (context::Entry& e : frame.report.Entries) {
         e.Context.Path.insert(e.Context.Path.begin(), base.begin(), base.end());
         e.Context.Tag = tr_.from_tag_;
@@ -372,7 +417,7 @@ class Translator::Walk {
   Translator& tr_;
   TranslationSet& set_;
   PathTable& table_;
-  PathId root_from_;
+  Place root_from_;
   Report& report_;
 };
 
@@ -380,24 +425,23 @@ void Translator::TranslateAt(const Frame& at, ConstValueRef from, ValueRef to, R
   if (!from.type || !from.ptr || !to.type || !to.ptr) {
     Panic("Translate needs to be called on pointers");
   }
-  Run(*Pairings().For(from.type, to.type), at.set(), at.from(), at.to(), from, to, report);
+  Run(*Pairings().For(from.type, to.type), at.set(), Place{at.from(), kSelf}, Place{at.to(), kSelf},
+      from, to, report);
 }
 
 template <typename Step>
 void Translator::Below(const Frame& at, ConstValueRef from, ValueRef to, Report& report, Step step) {
   const Plan* plan = Pairings().For(from.type, to.type);
   if (plan->Skips(from.ptr)) return;  // nothing there: no path made
-  auto [fn, tn] = step(at.table());
-  Run(*plan, at.set(), fn, tn, from, to, report);
+  auto [fp, tp] = step(at.table());
+  Run(*plan, at.set(), fp, tp, from, to, report);
 }
 
 void Translator::TranslateBelow(const Frame& at, const PathElement& from_element,
                                 const PathElement& to_element, ConstValueRef from, ValueRef to,
                                 Report& report) {
   Below(at, from, to, report, [&](PathTable& table) {
-    PathId fn = table.Step(at.from(), from_element);
-    bool same = at.from() == at.to() && from_element == to_element;
-    return std::pair{fn, same ? fn : table.Step(at.to(), to_element)};
+    return std::pair{Place{at.from(), table.CodeOf(from_element)}, Place{at.to(), table.CodeOf(to_element)}};
   });
 }
 
@@ -405,17 +449,16 @@ void Translator::TranslateBelowKeys(const Frame& at, std::string_view from_key,
                                     std::string_view to_key, ConstValueRef from, ValueRef to,
                                     Report& report) {
   Below(at, from, to, report, [&](PathTable& table) {
-    PathId fn = table.ChildOfLiteral(at.from(), from_key);
-    bool same = at.from() == at.to() && from_key == to_key;
-    return std::pair{fn, same ? fn : table.ChildOfLiteral(at.to(), to_key)};
+    StepCode fs = table.LiteralCode(from_key);
+    return std::pair{Place{at.from(), fs}, Place{at.to(), from_key == to_key ? fs : table.LiteralCode(to_key)}};
   });
 }
 
-void Translator::Run(const Plan& plan, TranslationSet& set, PathId fn, PathId tn, ConstValueRef from,
+void Translator::Run(const Plan& plan, TranslationSet& set, Place fp, Place tp, ConstValueRef from,
                      ValueRef to, Report& report) {
   // A custom translator's output replaces the place it fills.
   if (plan.action == Plan::kCustom) to.type->reset(to.ptr);
-  Walk(*this, set, fn, report).Run(plan, from.ptr, to.ptr, fn, tn);
+  Walk(*this, set, fp, report).Run(plan, from.ptr, to.ptr, fp, tp);
 }
 
 std::pair<TranslationSet, Report> Translator::TranslateRef(ConstValueRef from, ValueRef to) {

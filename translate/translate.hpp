@@ -72,9 +72,7 @@ class Frame {
   // Records that the output place `to` below this frame came from the
   // source place `from` below it.
   void Add(std::initializer_list<context::PathElement> from,
-           std::initializer_list<context::PathElement> to) {
-    set_->Add(From(from), To(to));
-  }
+           std::initializer_list<context::PathElement> to);
   void AddFromCommonSource(std::initializer_list<context::PathElement> common,
                            std::initializer_list<context::PathElement> prefix,
                            record::ConstValueRef generated) {
@@ -141,6 +139,10 @@ class Translator {
  private:
   struct Plan;
   class Plans;
+  struct Place {
+    PathId node;
+    StepCode step;  // below `node`; kSelf: the node itself
+  };
   using Thunk = void (*)(void (*fn)(), const void* options, const void* from, void* to, Frame&);
   struct Custom {
     const record::TypeDesc* from;
@@ -162,7 +164,7 @@ class Translator {
   template <typename Step>
   void Below(const Frame& at, record::ConstValueRef from, record::ValueRef to,
              context::Report& report, Step step);
-  void Run(const Plan& plan, TranslationSet& set, PathId from_node, PathId to_node,
+  void Run(const Plan& plan, TranslationSet& set, Place from_place, Place to_place,
            record::ConstValueRef from, record::ValueRef to, context::Report& report);
 
   std::string from_tag_;

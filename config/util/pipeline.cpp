@@ -79,10 +79,12 @@ std::optional<context::ContextPath> EnclosingSource(const context::ContextPath& 
   std::optional<translate::PathId> from = set.FromOf(translate::kRoot);
   translate::PathId at = translate::kRoot;
   for (size_t i = 0; i + 1 < path.Path.size(); ++i) {
+    // A place that is no node can still have a source (a field kept in its
+    // record's entry), but nothing below it can.
+    if (std::optional<translate::PathId> f = set.FromOfChild(at, path.Path[i])) from = f;
     std::optional<translate::PathId> next = table.FindStep(at, path.Path[i]);
     if (!next) break;
     at = *next;
-    if (std::optional<translate::PathId> f = set.FromOf(at)) from = f;
   }
   if (!from) return std::nullopt;
   return table.ToPath(*from, set.FromTag);
@@ -97,8 +99,7 @@ std::vector<Entry> TranslateReportPaths(const std::vector<Entry>& entries,
   const translate::PathTable& table = set.Table();
   for (const Entry& e : entries) {
     Entry copy = e;
-    std::optional<translate::PathId> to = table.Find(e.Context);
-    std::optional<translate::PathId> from = to ? set.FromOf(*to) : std::nullopt;
+    std::optional<translate::PathId> from = set.FromOfPath(e.Context);
     if (from) {
       copy.Context = table.ToPath(*from, set.FromTag);
     } else {
