@@ -202,8 +202,7 @@ common::BytesResult Dispatch(std::string_view input, const common::TranslateByte
   // the keys below the top are left to the variant's decoding (which
   // refuses repeats and keys that are not texts) and the position tree
   // (where a later pair replaces an earlier one).
-  auto doc = context::yaml::Document::Load(
-      input, {.check_nested_keys = false, .allow_repeated_keys = true});
+  auto doc = context::yaml::Document::Load(input, common::kSourceLoad);
   if (!doc) return Failure(Unmarshaling(doc.error()));
   commonFields header;
   if (Status err = decode::Decode(*doc, header)) return Failure(Unmarshaling(std::move(*err)));
@@ -219,6 +218,7 @@ common::BytesResult Dispatch(std::string_view input, const common::TranslateByte
     return Failure(HeaderError(entry.error().text, *doc,
                                VariantRegistered(header.Variant) ? "version" : "variant"));
   }
+  // Handed over: the translator frees the table once it has decoded it.
   return (*entry)->translator(common::Source{input, &*doc, (*entry)->newer}, options);
 }
 

@@ -44,16 +44,25 @@ struct BytesResult {
 // The byte-level translation as the command line calls it.
 using BytesTranslator = std::function<BytesResult(std::string_view input, const TranslateBytesOptions&)>;
 
-// A document as the dispatch hands it on: its bytes and, once loaded, its
-// node table, so that the header read, the decoding and the position tree
-// all work from one parse. Without a table the translator loads the bytes
-// itself. `newer` lists the registered versions of the document's variant
-// that are newer than its own, oldest first, for telling the user which of
-// them reads a key this one does not (the registry's, alive as long as the
-// program).
+// How a Sorrel document is loaded, by the dispatch and by a translator
+// handed bytes alone: keys checked only in the top mapping, repeats below
+// it left to the variant's decoding. Loading the same bytes so again gives
+// the same node table, which is how the positions of late findings are
+// found once the first table is gone.
+inline constexpr context::yaml::LoadOptions kSourceLoad{.check_nested_keys = false,
+                                                        .allow_repeated_keys = true};
+
+// A document as the dispatch hands it on: its bytes and, once loaded (with
+// kSourceLoad), their node table, so that the header read and the decoding
+// work from one parse. The translator takes the table over (moves from it),
+// so that it can be freed as soon as decoding is done; without one it loads
+// the bytes itself. `newer` lists the registered versions of the document's
+// variant that are newer than its own, oldest first, for telling the user
+// which of them reads a key this one does not (the registry's, alive as
+// long as the program).
 struct Source {
   std::string_view bytes;
-  const context::yaml::Document* document = nullptr;
+  context::yaml::Document* document = nullptr;
   std::span<const decode::OtherVersion> newer = {};
 };
 

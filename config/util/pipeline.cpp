@@ -152,31 +152,28 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   auto fail = [](Report report, Error error) {
     return common::BytesResult{"", std::move(report), std::move(error)};
   };
-  // The dispatch hands over the document it read the header from; called
-  // on bytes alone, the pipeline loads them the same way.
-  std::optional<context::yaml::Document> own;
-  const context::yaml::Document* doc = input.document;
-  if (!doc) {
-    auto loaded = context::yaml::Document::Load(
-        input.bytes, {.check_nested_keys = false, .allow_repeated_keys = true});
-    if (!loaded) return fail({}, loaded.error());
-    own.emplace(std::move(*loaded));
-    doc = &*own;
-  }
-
-  Result<decode::DecodedRoot> read =
-      decode::DecodeRoot(*doc, root_type,
-                         {.strict = options.Strict, .newer = input.newer, .share_input = true});
+  // The node table serves the decoding and the places of the unused keys
+  // only, so it is freed as soon as those are placed: the dispatch hands
+  // over the one it read the header from, and called on bytes alone the
+  // pipeline loads them the same way. Findings made later are placed by
+  // loading the bytes again, which a clean run never does. The records'
+  // texts lie in the input or the arena, never in the table.
+  auto reload = [&input] { return context::yaml::Document::Load(input.bytes, common::kSourceLoad); };
+  Result<decode::DecodedRoot> read = [&]() -> Result<decode::DecodedRoot> {
+    Result<context::yaml::Document> doc =
+        input.document ? Result<context::yaml::Document>(std::move(*input.document)) : reload();
+    if (!doc) return doc.error();
+    return decode::DecodeRoot(
+        *doc, root_type, {.strict = options.Strict, .newer = input.newer, .share_input = true});
+  }();  // the table is gone from here on
   if (!read) return fail({}, read.error());
   Report report = std::move(read->unused);  // starts with the keys the decoding passed over
-  void* root = read->value.get();
-  std::optional<context::Node> tree = context::TreeOf(*doc);
   if (report.IsFatal()) return fail(std::move(report), Error(common::ErrSourceInvalid));
 
   Report translated;
   Status error, written;
   std::string output;
-  validated.run(root, options, translated, error, [&](ConstValueRef config) {
+  validated.run(read->value.get(), options, translated, error, [&](ConstValueRef config) {
     // Serialised while the output lives; a fatal report leaves it unwritten.
     if (report.IsFatal() || translated.IsFatal()) return;
     if (form == Form::kJSON) {
@@ -187,7 +184,7 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
       written = yaml.error();
     }
   });
-  context::Correlate(translated, tree);
+  context::CorrelateReloaded(translated, reload);
   report.Merge(std::move(translated));
   if (error) return fail(std::move(report), std::move(*error));
   if (report.IsFatal()) return fail(std::move(report), Error(common::ErrSourceInvalid));

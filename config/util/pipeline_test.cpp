@@ -1,6 +1,7 @@
 #include "config/util/pipeline.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include "context/tree/tree.hpp"
 #include "context/yaml/document.hpp"
@@ -14,6 +15,19 @@ namespace sorrel::config::util::pipeline_test {
 
 using context::ContextPath;
 using context::Report;
+
+// What the test's translation sees as it runs, for the tests of what the
+// pipeline has freed by then.
+struct Observed {
+  int64_t heap_in_translation = 0;   // bytes in use as the translation runs
+};
+Observed observed;
+
+// Large blocks are mapped apart from the arena.
+int64_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<int64_t>(m.uordblks + m.hblkhd);
+}
 
 struct OutRules : record::Rules {
   std::string Version = "9.9.0";
@@ -117,6 +131,7 @@ void translateFile(const File& from, out::File& to, const common::TranslateOptio
 }
 
 Unvalidated<out::Config> Config::ToOutUnvalidated(const common::TranslateOptions& options) const {
+  observed.heap_in_translation = HeapInUse();
   Unvalidated<out::Config> result;
   translate::Translator tr("yaml", "json", options);
   tr.AddCustomTranslator(translateFile);
@@ -143,6 +158,8 @@ SORREL_OPERATIONS(Lonely, Rules, SORREL_OPERATION(ToOut))
 namespace sorrel::config::util {
 namespace {
 
+using pipeline_test::HeapInUse;
+using pipeline_test::observed;
 using pipeline_test::src::Config;
 
 common::BytesResult RunDoc(std::string_view input, common::TranslateBytesOptions options = {}) {
@@ -164,11 +181,39 @@ TEST(Pipeline, TranslatesAndWritesJSON) {
   pretty.Pretty = true;
   EXPECT_EQ(RunDoc("version: 1.0.0\n", pretty).output, "{\n  \"head\": {\n    \"version\": \"9.9.0\"\n  }\n}");
 
-  // Handed the dispatch's document, the pipeline reads no bytes again.
-  auto loaded = context::yaml::Document::Load(doc, {.check_nested_keys = false, .allow_repeated_keys = true});
+  // Handed the dispatch's document, the pipeline takes it over.
+  auto loaded = context::yaml::Document::Load(doc, common::kSourceLoad);
   ASSERT_TRUE(loaded);
   static const common::VariantTranslator json = TranslateBytes<Config>("ToOut");
-  EXPECT_EQ(json(common::Source{"", &*loaded}, {}).output, r.output);
+  EXPECT_EQ(json(common::Source{doc, &*loaded}, {}).output, r.output);
+  EXPECT_EQ(loaded->node_count(), 0u);
+}
+
+TEST(Pipeline, TheNodeTableIsFreedOnceDecodedAndLoadedAgainOnlyToPlaceLateFindings) {
+  if (HeapInUse() == 0) GTEST_SKIP() << "no heap statistics (sanitized build)";
+  // Many nodes that decode into next to nothing, and a translation finding
+  // to place.
+  std::string doc = "version: 1.0.0\nstorage:\n  files:\n    - path: /a\n      inline: ''\nextra:\n";
+  for (int i = 0; i < 100000; ++i) doc += "- 1\n";
+  const std::string want =
+      "warning at $.extra, line 6 col 1: Unused key extra\n"
+      "warning at $.storage.files.0.inline, line 5 col 15: empty contents\n";
+
+  auto loaded = context::yaml::Document::Load(doc, common::kSourceLoad);
+  ASSERT_TRUE(loaded);
+  const auto table = static_cast<int64_t>(loaded->MemoryBytes());
+  ASSERT_GT(table, 1'000'000);
+  int64_t before = HeapInUse();
+  static const common::VariantTranslator json = TranslateBytes<Config>("ToOut");
+  common::BytesResult handed = json(common::Source{doc, &*loaded}, {});
+  EXPECT_EQ(handed.report.String(), want);
+  EXPECT_LT(observed.heap_in_translation, before - table / 2);
+
+  loaded = Error("");
+  before = HeapInUse();
+  common::BytesResult read = RunDoc(doc);
+  EXPECT_EQ(read.report.String(), want);
+  EXPECT_LT(observed.heap_in_translation, before + table / 2);
 }
 
 TEST(Pipeline, ReportGroupsComeInTheirOrderAtTheirSourceLines) {

@@ -120,4 +120,9 @@ void Correlate(Report& report, const std::optional<Node>& root) {
   }
 }
 
+void CorrelateReloaded(Report& report, const std::function<Result<yaml::Document>()>& load) {
+  if (report.Entries.empty()) return;
+  if (Result<yaml::Document> doc = load()) Correlate(report, TreeOf(*doc));
+}
+
 }  // namespace sorrel::context

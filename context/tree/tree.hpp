@@ -13,6 +13,7 @@
 // record decoding refuses it): the later pair replaces the earlier one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,5 +84,10 @@ Result<OwnedTree> UnmarshalToContext(std::string_view bytes);
 // `Enclosing` place: then the deepest node that place reaches). The paths
 // are not changed. Without a root the report is left as it is.
 void Correlate(Report& report, const std::optional<Node>& root);
+
+// Correlate for findings made after the document's table was freed: `load`
+// reads the same bytes the same way again, which it does only when the
+// report has an entry to place. A failed load leaves the report as it is.
+void CorrelateReloaded(Report& report, const std::function<Result<yaml::Document>()>& load);
 
 }  // namespace sorrel::context

@@ -211,6 +211,29 @@ TEST(TreeTest, CorrelateTakesTheEnclosingPlaceOnlyForRootOnlyPaths) {
   }
 }
 
+TEST(TreeTest, CorrelateReloadedLoadsOnlyForAReportWithEntries) {
+  int loads = 0;
+  auto load = [&loads]() -> Result<yaml::Document> {
+    ++loads;
+    return yaml::Document::Load(kDoc);
+  };
+  Report clean;
+  CorrelateReloaded(clean, load);
+  EXPECT_EQ(loads, 0);
+
+  Report r;
+  r.AddOnWarn(MakePath("yaml", "storage", "files", 1, "path"), Error("x"));
+  CorrelateReloaded(r, load);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(r.String(), "warning at $.storage.files.1.path, line 7 col 14: x\n");
+
+  // Bytes that no longer load leave the entries unplaced rather than failing.
+  Report unplaced;
+  unplaced.AddOnWarn(MakePath("yaml", "a"), Error("x"));
+  CorrelateReloaded(unplaced, [] { return yaml::Document::Load("a: ["); });
+  EXPECT_EQ(unplaced.String(), "warning at $.a: x\n");
+}
+
 TEST(TreeTest, EmptyDocumentHasNoRoot) {
   OwnedTree t = Parse("");
   EXPECT_FALSE(t.Root());

@@ -109,25 +109,29 @@ std::span<const SpecVersion> SpecVersions() { return kVersions; }
 
 Result<context::Report> Check(std::string_view json, const Options& options) {
   record::ArenaScope arena;  // the records' texts, gone with them
-  Result<context::yaml::Document> doc = context::yaml::Document::LoadJSON(json);
-  if (!doc) return doc.error();
-  Result<size_t> picked = PickVersion(doc->Root());
-  if (!picked) return picked.error();
-  const SpecVersion& version = kVersions[*picked];
-  const auto& newer = Names().others;
-
-  Result<decode::DecodedRoot> read = decode::DecodeRoot(
-      *doc, *version.root,
-      {.strict = options.strict,
-       .tag = "json",
-       .newer = std::span<const decode::OtherVersion>(newer).subspan(*picked + 1),
-       .share_input = true});
+  // The node table is freed once decoded, and loaded again only to place
+  // what the checks find.
+  const SpecVersion* version = nullptr;
+  Result<decode::DecodedRoot> read = [&]() -> Result<decode::DecodedRoot> {
+    Result<context::yaml::Document> doc = context::yaml::Document::LoadJSON(json);
+    if (!doc) return doc.error();
+    Result<size_t> picked = PickVersion(doc->Root());
+    if (!picked) return picked.error();
+    version = &kVersions[*picked];
+    const auto& newer = Names().others;
+    return decode::DecodeRoot(
+        *doc, *version->root,
+        {.strict = options.strict,
+         .tag = "json",
+         .newer = std::span<const decode::OtherVersion>(newer).subspan(*picked + 1),
+         .share_input = true});
+  }();
   if (!read) return read.error();
 
   context::Report report = std::move(read->unused);
   context::Report found;
-  found.Entries = context::ValidateConfig(read->ref(), "json", version.rules());
-  context::Correlate(found, context::TreeOf(*doc));
+  found.Entries = context::ValidateConfig(read->ref(), "json", version->rules());
+  context::CorrelateReloaded(found, [json] { return context::yaml::Document::LoadJSON(json); });
   report.Merge(std::move(found));
   return report;
 }
