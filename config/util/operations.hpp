@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,13 +42,18 @@ struct Validated {
   Status error;
 };
 
+// A root record made by the record layer (TypeDesc::create), freed by its
+// kind's destroy.
+using OwnedRoot = std::unique_ptr<void, void (*)(void*)>;
+
 struct Operation {
   std::string_view name;
   bool validated = false;
   const record::TypeDesc* output = nullptr;
-  // Validated operations: runs on a root of the table's kind and, unless
-  // it fails, hands its output to `emit` while the output lives.
-  void (*run)(const void* root, const common::TranslateOptions& options, context::Report& report,
+  // Validated operations: runs on a root of the table's kind, which it
+  // frees as soon as the output exists (see internal::HeldRoot), and,
+  // unless it fails, hands its output to `emit` while the output lives.
+  void (*run)(OwnedRoot root, const common::TranslateOptions& options, context::Report& report,
               Status& error, const std::function<void(record::ConstValueRef)>& emit) = nullptr;
 };
 
@@ -68,6 +74,31 @@ class OperationTable {
 };
 
 namespace internal {
+
+// The root a pipeline run hands its validated operation, held for the
+// operation's call on this thread. Nothing reads the source records once
+// the unvalidated operation has made the output and its translation set
+// (not the output checks, the debug print-out, the writers nor the
+// correlation), so Translate lets go of them there, through Release, and
+// they never share the heap with the output's checks. A root held by
+// anyone else, such as a caller of an operation itself, is never freed;
+// nor is a record the root embeds, which may sit at the root's address.
+class HeldRoot {
+ public:
+  HeldRoot(OwnedRoot root, const record::TypeDesc* type);
+  HeldRoot(const HeldRoot&) = delete;
+  HeldRoot& operator=(const HeldRoot&) = delete;
+  ~HeldRoot();
+
+  const void* get() const { return root_.get(); }
+  // Frees the held root if it is `root`, of kind `type`.
+  static void Release(const record::TypeDesc* type, const void* root);
+
+ private:
+  OwnedRoot root_;
+  const record::TypeDesc* type_;
+  HeldRoot* outer_;
+};
 
 template <typename M>
 struct OperationTraits {
@@ -104,9 +135,10 @@ Operation BindOperation(std::string_view name) {
   op.validated = Traits::kValidated;
   op.output = record::TypeOf<typename Traits::Output>();
   if constexpr (Traits::kValidated) {
-    op.run = [](const void* root, const common::TranslateOptions& options, context::Report& report,
+    op.run = [](OwnedRoot root, const common::TranslateOptions& options, context::Report& report,
                 Status& error, const std::function<void(record::ConstValueRef)>& emit) {
-      auto result = (static_cast<const Root*>(root)->*Member)(options);
+      internal::HeldRoot held(std::move(root), record::TypeOf<Root>());
+      auto result = (static_cast<const Root*>(held.get())->*Member)(options);
       report = std::move(result.report);
       error = std::move(result.error);
       if (!error) emit(record::Ref(result.config));

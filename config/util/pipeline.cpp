@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "context/tree/tree.hpp"
 #include "context/validate/validate.hpp"
@@ -55,6 +56,24 @@ const Operation& OperationTable::Validated(std::string_view name) const {
   }
   return *op;
 }
+
+namespace internal {
+namespace {
+thread_local HeldRoot* held_root = nullptr;
+}  // namespace
+
+HeldRoot::HeldRoot(OwnedRoot root, const record::TypeDesc* type)
+    : root_(std::move(root)), type_(type), outer_(std::exchange(held_root, this)) {}
+
+HeldRoot::~HeldRoot() { held_root = outer_; }
+
+void HeldRoot::Release(const record::TypeDesc* type, const void* root) {
+  if (HeldRoot* held = held_root; held && held->type_ == type && held->root_.get() == root) {
+    held->root_.reset();
+  }
+}
+
+}  // namespace internal
 
 std::string SnakeCase(std::string_view text) {
   std::string out;
@@ -173,7 +192,8 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   Report translated;
   Status error, written;
   std::string output;
-  validated.run(read->value.get(), options, translated, error, [&](ConstValueRef config) {
+  // The operation frees the source records once they are translated.
+  validated.run(std::move(read->value), options, translated, error, [&](ConstValueRef config) {
     // Serialised while the output lives; a fatal report leaves it unwritten.
     if (report.IsFatal() || translated.IsFatal()) return;
     if (form == Form::kJSON) {

@@ -75,7 +75,10 @@ Result<std::string> WriteYAMLOutput(record::ConstValueRef output);
 
 // The validated operation: checks the source, runs the unvalidated
 // operation, checks the output. The unvalidated operation must be the
-// root's own, not one it inherits from a record it embeds.
+// root's own, not one it inherits from a record it embeds. A root that a
+// pipeline run holds is freed once the output exists, so a validated
+// operation is just `return util::Translate(*this, ...)`, reading nothing
+// of `*this` afterwards.
 template <typename Root, typename Class, typename Out>
 Validated<Out> Translate(const Root& root,
                          Unvalidated<Out> (Class::*unvalidated)(const common::TranslateOptions&) const,
@@ -90,6 +93,7 @@ Validated<Out> Translate(const Root& root,
     return result;
   }
   Unvalidated<Out> translated = (root.*unvalidated)(options);
+  internal::HeldRoot::Release(record::TypeOf<Root>(), &root);  // `root` may be gone from here on
   result.report.Merge(std::move(translated.report));
   if (result.report.IsFatal()) {
     result.error = Error(common::ErrSourceInvalid);

@@ -20,6 +20,7 @@ using context::Report;
 // pipeline has freed by then.
 struct Observed {
   int64_t heap_in_translation = 0;   // bytes in use as the translation runs
+  int sources_at_output_check = -1;  // source roots alive as the output is checked
 };
 Observed observed;
 
@@ -28,6 +29,15 @@ int64_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return static_cast<int64_t>(m.uordblks + m.hblkhd);
 }
+
+// Counts the source roots alive.
+int sources_alive = 0;
+struct Alive {
+  Alive() { ++sources_alive; }
+  Alive(const Alive&) { ++sources_alive; }
+  Alive& operator=(const Alive&) = default;
+  ~Alive() { --sources_alive; }
+};
 
 struct OutRules : record::Rules {
   std::string Version = "9.9.0";
@@ -66,6 +76,7 @@ struct Top {
   Report Validate(const ContextPath& p, const OutRules& rules) const {
     Report r;
     if (Version != rules.Version) r.AddOnError(p.Append("version"), Error("wrong version"));
+    observed.sources_at_output_check = sources_alive;
     return r;
   }
   SORREL_RECORD(Top);
@@ -105,6 +116,7 @@ struct Config {
   record::Text Version;
   record::Text Variant;
   struct Storage Storage;
+  Alive alive;  // not a field
 
   Unvalidated<out::Config> ToOutUnvalidated(const common::TranslateOptions& options) const;
   Validated<out::Config> ToOut(const common::TranslateOptions& options) const {
@@ -160,7 +172,9 @@ namespace {
 
 using pipeline_test::HeapInUse;
 using pipeline_test::observed;
+using pipeline_test::sources_alive;
 using pipeline_test::src::Config;
+namespace out = pipeline_test::out;
 
 common::BytesResult RunDoc(std::string_view input, common::TranslateBytesOptions options = {}) {
   static const common::VariantTranslator json = TranslateBytes<Config>("ToOut");
@@ -214,6 +228,27 @@ TEST(Pipeline, TheNodeTableIsFreedOnceDecodedAndLoadedAgainOnlyToPlaceLateFindin
   common::BytesResult read = RunDoc(doc);
   EXPECT_EQ(read.report.String(), want);
   EXPECT_LT(observed.heap_in_translation, before + table / 2);
+}
+
+TEST(Pipeline, SourceRecordsAreFreedBeforeTheOutputIsChecked) {
+  EXPECT_EQ(ErrorText(RunDoc("version: 1.0.0\nstorage:\n  files:\n    - path: /a\n")), "");
+  EXPECT_EQ(observed.sources_at_output_check, 0);
+  EXPECT_EQ(sources_alive, 0);
+  static const common::VariantTranslator yaml = TranslateBytesYAML<Config>("ToOut");
+  observed.sources_at_output_check = -1;
+  EXPECT_EQ(ErrorText(yaml(common::Source{"version: 1.0.0\n"}, {})), "");
+  EXPECT_EQ(observed.sources_at_output_check, 0);
+  // A source that fails its checks is freed as the run ends.
+  EXPECT_EQ(ErrorText(RunDoc("storage:\n  files:\n    - inline: ''\n")), "source config is invalid");
+  EXPECT_EQ(sources_alive, 0);
+
+  // A root of the caller's own stays the caller's.
+  Config own;
+  own.Storage.Files.emplace_back().Path = "/b";
+  Validated<out::Config> v = own.ToOut({});
+  EXPECT_FALSE(v.error);
+  EXPECT_EQ(observed.sources_at_output_check, 1);
+  EXPECT_EQ(own.Storage.Files.at(0).Path, "/b");
 }
 
 TEST(Pipeline, ReportGroupsComeInTheirOrderAtTheirSourceLines) {
