@@ -7,10 +7,12 @@
 
 #include "checker/checker.hpp"
 #include "support/finish.hpp"
+#include "support/heap.hpp"
 
 int main(int argc, char** argv) {
   // A reader that went away ends the output, not the process by signal.
   signal(SIGPIPE, SIG_IGN);
+  sorrel::ReturnLargeBlocksAtOnce();
   int status = 0;
   {
     std::vector<std::string> args(argv, argv + argc);

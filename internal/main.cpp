@@ -9,11 +9,13 @@
 #include "config/config.hpp"
 #include "internal/cli.hpp"
 #include "support/finish.hpp"
+#include "support/heap.hpp"
 
 int main(int argc, char** argv) {
   // A reader that went away is a failed write, reported like any other,
   // not a silent death by signal.
   signal(SIGPIPE, SIG_IGN);
+  sorrel::ReturnLargeBlocksAtOnce();
   int status = 0;
   {
     std::vector<std::string> args(argv, argv + argc);
