@@ -368,9 +368,9 @@ class Decoder {
             !tag.empty() && (tag == kIntTag || tag == kFloatTag || tag == kBoolTag)) {
           return Mismatch(n, t);
         }
-        // Bytes written as they read stay in the input, which outlives the
-        // records; the document's own copies do not.
-        *t.text(v.ptr) = options_.share_input && n.in_input() ? record::Text::View(n.text())
+        // Texts in the input or the translation's arena outlive the records;
+        // the document's own copies do not.
+        *t.text(v.ptr) = options_.share_input && n.lasting() ? record::Text::View(n.text())
                                                               : record::Text(n.text());
         return true;
       case TypeKind::Optional:

@@ -76,9 +76,10 @@ struct DecodeOptions {
   // warnings (its keys in document order), then what lies below each field
   // in turn, in the order of its flattened fields, list items in order.
   std::vector<context::Entry>* unused = nullptr;
-  // Texts written as they read in the input refer to the input's bytes
-  // rather than being copied into the arena: for a caller whose input
-  // outlives the records (a translation holds both to the end).
+  // Texts that lie in the input, or in the arena the document was loaded
+  // into (context::yaml::Pool), are referred to rather than copied into the
+  // arena: for a caller whose input outlives the records (a translation
+  // holds both to the end).
   bool share_input = false;
 };
 

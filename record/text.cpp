@@ -43,6 +43,22 @@ void* Arena::Allocate(size_t n, size_t align) {
   return AllocateSlow(n, align);
 }
 
+void Arena::Adopt(void* block, size_t size) {
+  static_assert(sizeof(Chunk) <= kAdoptedHeader);
+  auto* c = static_cast<Chunk*>(block);
+  c->size = size - sizeof(Chunk);
+  held_ += size;
+  // Behind the current chunk, whose free room stays in use; with none, it
+  // is the list, and the next block starts a chunk of its own.
+  if (chunks_) {
+    c->next = chunks_->next;
+    chunks_->next = c;
+  } else {
+    c->next = nullptr;
+    chunks_ = c;
+  }
+}
+
 void* Arena::AllocateSlow(size_t n, size_t align) {
   size_t grown = chunks_ ? std::min(kLargestChunk, held_) : kFirstChunk;
   bool alone = n + align > grown / 4;
@@ -69,6 +85,8 @@ void* Arena::AllocateSlow(size_t n, size_t align) {
 }
 
 Arena& Arena::Current() { return current ? *current : ThreadArena(); }
+
+Arena* Arena::Scoped() { return current; }
 
 ArenaScope::ArenaScope() : previous_(current) { current = &arena_; }
 

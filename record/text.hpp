@@ -48,12 +48,20 @@ class Arena {
 
   // Room for n bytes aligned to `align` (a power of two, at most 16).
   void* Allocate(size_t n, size_t align = 1);
+  // Takes over a block of `size` bytes from malloc, to be freed with the
+  // arena: bytes built elsewhere join the arena without a copy. Its first
+  // kAdoptedHeader bytes are the arena's to overwrite.
+  static constexpr size_t kAdoptedHeader = 16;
+  void Adopt(void* block, size_t size);
   // Bytes taken from the system, chunk headers included (for the memory
   // figures of the benchmarks).
   size_t MemoryBytes() const { return held_; }
 
   // The arena texts are copied into on this thread.
   static Arena& Current();
+  // The arena an ArenaScope installed on this thread, or null outside any
+  // scope (where Current() is the thread's own, which is never freed).
+  static Arena* Scoped();
 
  private:
   struct Chunk;

@@ -48,9 +48,11 @@ using BytesTranslator = std::function<BytesResult(std::string_view input, const 
 // handed bytes alone: keys checked only in the top mapping, repeats below
 // it left to the variant's decoding. Loading the same bytes so again gives
 // the same node table, which is how the positions of late findings are
-// found once the first table is gone.
+// found once the first table is gone. Its escaped texts go to the
+// translation's arena, where the records share them as they share the input.
 inline constexpr context::yaml::LoadOptions kSourceLoad{.check_nested_keys = false,
-                                                        .allow_repeated_keys = true};
+                                                        .allow_repeated_keys = true,
+                                                        .pool = context::yaml::Pool::kArena};
 
 // A document as the dispatch hands it on: its bytes and, once loaded (with
 // kSourceLoad), their node table, so that the header read and the decoding

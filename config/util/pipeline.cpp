@@ -176,11 +176,17 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   // over the one it read the header from, and called on bytes alone the
   // pipeline loads them the same way. Findings made later are placed by
   // loading the bytes again, which a clean run never does. The records'
-  // texts lie in the input or the arena, never in the table.
-  auto reload = [&input] { return context::yaml::Document::Load(input.bytes, common::kSourceLoad); };
+  // texts lie in the input or the arena, never in the table; a table
+  // loaded again for placing keeps its texts to itself.
+  auto reload = [&input] {
+    context::yaml::LoadOptions own = common::kSourceLoad;
+    own.pool = context::yaml::Pool::kOwn;
+    return context::yaml::Document::Load(input.bytes, own);
+  };
   Result<decode::DecodedRoot> read = [&]() -> Result<decode::DecodedRoot> {
     Result<context::yaml::Document> doc =
-        input.document ? Result<context::yaml::Document>(std::move(*input.document)) : reload();
+        input.document ? Result<context::yaml::Document>(std::move(*input.document))
+                       : context::yaml::Document::Load(input.bytes, common::kSourceLoad);
     if (!doc) return doc.error();
     return decode::DecodeRoot(
         *doc, root_type, {.strict = options.Strict, .newer = input.newer, .share_input = true});

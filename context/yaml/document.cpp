@@ -23,10 +23,12 @@ std::string_view DocNodeRef::text() const {
   const auto& n = doc_->nodes_[index_];
   if (n.kind() != NodeKind::Scalar) return {};
   if (n.flags() & Document::kInInput) return doc_->input_.substr(n.first, n.count);
-  return std::string_view(doc_->pool_.data() + n.first, n.count);
+  return std::string_view(doc_->pool() + n.first, n.count);
 }
 
-bool DocNodeRef::in_input() const { return doc_->nodes_[index_].flags() & Document::kInInput; }
+bool DocNodeRef::lasting() const {
+  return (doc_->nodes_[index_].flags() & Document::kInInput) || doc_->arena_pool_ != nullptr;
+}
 
 bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
 
@@ -189,10 +191,26 @@ size_t Document::MemoryBytes() const {
          tags;
 }
 
+void Document::StartPool(Pool pool) {
+  if (pool != Pool::kArena || !(pool_arena_ = record::Arena::Scoped())) return;
+  // Texts start past the room the arena takes for its header.
+  const char header[record::Arena::kAdoptedHeader] = {};
+  pool_.append(header, sizeof header);
+}
+
 void Document::Trim() {
   nodes_.shrink_to_fit();
   links_.shrink_to_fit();
+  if (pool_arena_ && pool_.size() == record::Arena::kAdoptedHeader) pool_ = {};  // no text pooled
   pool_.shrink_to_fit();
+  if (pool_arena_ && pool_.size() != 0) {
+    // The escaped texts now last as long as the records the decoder makes
+    // of them, which view them there instead of copying each.
+    const size_t size = pool_.size();
+    arena_pool_ = pool_.release();
+    pool_arena_->Adopt(const_cast<char*>(arena_pool_), size);
+  }
+  pool_arena_ = nullptr;
 }
 
 bool Document::Link(uint32_t node, std::vector<uint32_t>& pending, size_t first) {
@@ -219,6 +237,7 @@ class Loader {
   Loader(std::string_view input, const LoadOptions& options) : options_(options), cursor_(input) {
     doc_.input_ = input;
     doc_.keys_unique_ = options.check_nested_keys && !options.allow_repeated_keys;
+    doc_.StartPool(options.pool);
     // Config-like YAML has a node every 8 to 12 bytes (8 in compact JSON)
     // and a link every 15 to 19; texts in block scalars make it sparser.
     // These guesses leave room for documents twice as dense. The slack is

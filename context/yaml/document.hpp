@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "record/text.hpp"
 #include "support/error.hpp"
 
 namespace sorrel::context::yaml {
@@ -59,6 +60,17 @@ enum class NodeKind : uint8_t { Scalar, Mapping, Sequence, Alias };
 // past it.
 inline constexpr int kMaxDepth = 100;
 
+// Where a Document keeps the texts that differ from their bytes in the
+// input (escapes, folding).
+enum class Pool : uint8_t {
+  kOwn,  // a pool of its own, which goes with the document
+  // The arena of the translation (record::ArenaScope) when one is installed,
+  // else its own: a reader may then keep views of every text for as long
+  // as the scope lasts, after the document is gone. Only for a document
+  // that ends within the scope it was loaded in.
+  kArena,
+};
+
 struct LoadOptions {
   // Check keys (no repeats, scalars only) in every mapping, or only in the
   // root mapping, for a reader that looks at nothing below the top level.
@@ -67,6 +79,7 @@ struct LoadOptions {
   // later pair replaces an earlier one (find_key finds the last). The
   // decoder then refuses the repeats itself (see Document::keys_unique).
   bool allow_repeated_keys = false;
+  Pool pool = Pool::kOwn;
 };
 
 class Document;
@@ -118,6 +131,11 @@ class Table {
   // not made when memory is short.
   void reserve_hint(size_t n) {
     if (n > capacity_) Resize(n);
+  }
+  // The block, now the caller's to free.
+  T* release() {
+    size_ = capacity_ = 0;
+    return std::exchange(data_, nullptr);
   }
   void shrink_to_fit() {
     if (size_ == 0) {
@@ -174,9 +192,10 @@ class DocNodeRef {
   // Scalars.
   std::string_view text() const;
   bool plain() const;              // written without quotes or block indicator
-  // Whether text() lies in the input (else in the document's own pool,
-  // which goes with the document).
-  bool in_input() const;
+  // Whether text() lies in the input or in the translation's arena (see
+  // Pool), so that it outlives the document; else it lies in the
+  // document's own pool, which goes with it.
+  bool lasting() const;
   std::string_view tag() const;    // explicit tag as resolved by libyaml ("" when none)
   // Mappings: number of pairs and each key and value. Sequences: items.
   size_t size() const;
@@ -206,7 +225,7 @@ class Document {
   // A JSON text (RFC 8259) with the same checks as Load's (repeated keys,
   // depth), each error located and put into Error::problems as well
   // (json_load.cpp).
-  static Result<Document> LoadJSON(std::string_view input);
+  static Result<Document> LoadJSON(std::string_view input, Pool pool = Pool::kOwn);
 
   DocNodeRef Root() const { return has_root_ ? DocNodeRef(this, root_) : DocNodeRef(); }
   // Whether loading refused repeated keys in every mapping; when not, a
@@ -247,13 +266,20 @@ class Document {
   bool Link(uint32_t node, std::vector<uint32_t>& pending, size_t first);
   // The tables live as long as the translation: each loader gives back
   // their slack once it is done.
+  // Both loaders start the pool so: with Pool::kArena and a scope
+  // installed, its block is made to be handed to the scope's arena (by
+  // Trim, without a copy).
+  void StartPool(Pool pool);
   void Trim();
+  const char* pool() const { return arena_pool_ ? arena_pool_ : pool_.data(); }
   // The tag of a tagged scalar of a JSON document, told by its text:
   // tags of JSON scalars are not stored.
   static std::string_view JSONTag(std::string_view text);
 
   std::string_view input_;
   detail::Table<char> pool_;
+  record::Arena* pool_arena_ = nullptr;  // where the pool goes once loaded
+  const char* arena_pool_ = nullptr;     // its bytes there
   detail::Table<Node> nodes_;
   // Children: a mapping lists its keys (each value is the node right after
   // its key), a sequence its items.

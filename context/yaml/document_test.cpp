@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "record/text.hpp"
 
 namespace sorrel::context::yaml {
 namespace {
@@ -442,6 +445,41 @@ TEST(DocumentTest, ExplicitTagsAreKept) {
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc->Root().value(0).tag(), "tag:yaml.org,2002:str");
   EXPECT_EQ(doc->Root().value(1).tag(), "");
+}
+
+// A pooled text (here an escape) lasts beyond its document only where the
+// pool went to a scope's arena; a document without a scope, or asked to
+// keep its pool, owns it, and a text in the input always lasts.
+TEST(DocumentTest, PoolGoesToTheScopesArenaWhenAsked) {
+  const std::string yaml = "a: \"x\\ty\"\nb: plain\n";
+  const std::string json = "{\"a\": \"x\\ty\", \"b\": \"plain\"}";
+  using Loader = std::function<Result<Document>(Pool)>;
+  const std::pair<const char*, Loader> loaders[] = {
+      {"yaml", [&](Pool p) { return Document::Load(yaml, {.pool = p}); }},
+      {"json", [&](Pool p) { return Document::LoadJSON(json, p); }},
+  };
+  for (const auto& [name, load] : loaders) {
+    SCOPED_TRACE(name);
+    for (bool scoped : {false, true}) {
+      for (Pool pool : {Pool::kOwn, Pool::kArena}) {
+        std::optional<record::ArenaScope> scope;
+        if (scoped) scope.emplace();
+        std::string_view escaped;
+        {
+          Result<Document> doc = load(pool);
+          ASSERT_TRUE(doc.ok()) << doc.error().text;
+          DocNodeRef root = doc->Root();
+          EXPECT_TRUE(root.value(1).lasting());
+          const bool arena = scoped && pool == Pool::kArena;
+          EXPECT_EQ(root.value(0).lasting(), arena) << scoped << " " << static_cast<int>(pool);
+          escaped = root.value(0).text();
+          EXPECT_EQ(escaped, "x\ty");
+          if (!arena) continue;
+        }
+        EXPECT_EQ(escaped, "x\ty");  // the document is gone, its pool is not
+      }
+    }
+  }
 }
 
 }  // namespace

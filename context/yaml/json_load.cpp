@@ -52,7 +52,8 @@ std::string_view Document::JSONTag(std::string_view text) {
 
 class JSONLoader {
  public:
-  explicit JSONLoader(std::string_view input) : in_(input) {
+  JSONLoader(std::string_view input, Pool pool) : in_(input) {
+    doc_.StartPool(pool);
     doc_.input_ = input;
     doc_.json_ = true;
     doc_.keys_unique_ = true;
@@ -434,6 +435,8 @@ class JSONLoader {
   std::vector<uint32_t> pending_;
 };
 
-Result<Document> Document::LoadJSON(std::string_view input) { return JSONLoader(input).Run(); }
+Result<Document> Document::LoadJSON(std::string_view input, Pool pool) {
+  return JSONLoader(input, pool).Run();
+}
 
 }  // namespace sorrel::context::yaml

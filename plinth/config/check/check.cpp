@@ -113,7 +113,8 @@ Result<context::Report> Check(std::string_view json, const Options& options) {
   // what the checks find.
   const SpecVersion* version = nullptr;
   Result<decode::DecodedRoot> read = [&]() -> Result<decode::DecodedRoot> {
-    Result<context::yaml::Document> doc = context::yaml::Document::LoadJSON(json);
+    Result<context::yaml::Document> doc =
+        context::yaml::Document::LoadJSON(json, context::yaml::Pool::kArena);
     if (!doc) return doc.error();
     Result<size_t> picked = PickVersion(doc->Root());
     if (!picked) return picked.error();
