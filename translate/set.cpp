@@ -251,22 +251,28 @@ void TranslationSet::PutEntry(PathId from, PathId to, uint32_t shape_id) {
     steps[n++] = s.to;
     self |= s.to == kSelf;
   }
+  // With the node itself, a record one level up may hold it as one of its
+  // steps.
+  const bool above = self && to != kRoot;
+  const PathId up = above ? table_->Parent(to) : kRoot;
+  const StepCode at = above ? table_->CodeAt(to) : kSelf;
+  // Removing steps from entries leaves the entries' list at `to` as it is.
+  std::optional<uint32_t> head;
   if (heads_.size() != 0) {
-    if (std::optional<uint32_t> head = heads_.Find(to)) {
+    head = heads_.Find(to);
+    if (head) {
       for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, steps, n);
     }
-    if (self && to != kRoot) {
-      if (std::optional<uint32_t> head = heads_.Find(table_->Parent(to))) {
-        const StepCode at = table_->CodeAt(to);
-        for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, &at, 1);
+    if (above) {
+      if (std::optional<uint32_t> over = heads_.Find(up)) {
+        for (uint32_t i = *over + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, &at, 1);
       }
     }
   }
   for (size_t i = 0; i < open_.size(); ++i) {
     if (open_[i].to == to) {
       Forget(i, steps, n);
-    } else if (self && to != kRoot && open_[i].to == table_->Parent(to)) {
-      const StepCode at = table_->CodeAt(to);
+    } else if (above && open_[i].to == up) {
       Forget(i, &at, 1);
     }
   }
@@ -274,23 +280,38 @@ void TranslationSet::PutEntry(PathId from, PathId to, uint32_t shape_id) {
   // there itself.
   if (pairs_.size() != 0 || heads_.size() != 0 || !open_.empty()) {
     for (size_t i = 0; i < n; ++i) {
+      if (steps[i] == kSelf) {
+        if (pairs_.size() != 0) size_ -= pairs_.Erase(to);
+        continue;
+      }
       std::optional<PathId> node = table_->FindAt(to, steps[i]);
       if (!node) continue;
-      size_ -= pairs_.Erase(*node);
-      if (steps[i] == kSelf) continue;
-      if (std::optional<uint32_t> head = heads_.Find(*node)) {
-        for (uint32_t j = *head + 1; j != 0; j = entries_[j - 1].next) Remove(j - 1, &kSelf, 1);
+      if (pairs_.size() != 0) size_ -= pairs_.Erase(*node);
+      if (heads_.size() != 0) {
+        if (std::optional<uint32_t> below = heads_.Find(*node)) {
+          for (uint32_t j = *below + 1; j != 0; j = entries_[j - 1].next) Remove(j - 1, &kSelf, 1);
+        }
       }
       for (size_t k = 0; k < open_.size(); ++k) {
         if (open_[k].to == *node) Forget(k, &kSelf, 1);
       }
     }
   }
-  std::optional<uint32_t> head = heads_.Find(to);
   if (entries_.size() >= 0xfffffffeu) Panic("too many records in one translation");
   entries_.push_back(Entry{from, to, shape_id, head ? *head + 1 : 0});
   heads_.Set(to, static_cast<uint32_t>(entries_.size() - 1), table_->size());
   size_ += n;
+}
+
+uint32_t TranslationSet::ShapeOf(const ShapeStep* steps, size_t n) {
+  for (uint32_t id : recent_shapes_) {
+    if (id == kNoShape) continue;
+    PathTable::ShapeView s = table_->Shape(id);
+    if (s.size() == n && std::equal(steps, steps + n, s.begin())) return id;
+  }
+  const uint32_t id = table_->InternShape(steps, n);
+  recent_shapes_[next_recent_++ % kRecentShapes] = id;
+  return id;
 }
 
 void TranslationSet::Open(PathId from, PathId to) {
@@ -347,7 +368,7 @@ void TranslationSet::Close() {
   if (count == 1 && closing_[0].from == kSelf && closing_[0].to == kSelf) {
     Put(o.from, o.to);  // the nodes are made already: a single pair is smaller
   } else if (count != 0) {
-    PutEntry(o.from, o.to, table_->InternShape(closing_.data(), count));
+    PutEntry(o.from, o.to, ShapeOf(closing_.data(), count));
   }
 }
 

@@ -28,6 +28,7 @@
 // tagged with the set's FromTag or ToTag.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -188,6 +189,9 @@ class TranslationSet {
     uint32_t joined;  // opens at the same nodes folded into this one
   };
 
+  // The interned id of a record's pairs, found first among the shapes met
+  // last: the records of a list translate alike, a few kinds in turn.
+  uint32_t ShapeOf(const ShapeStep* steps, size_t n);
   // The pair (from, to) stored alone, replacing whatever said where `to`
   // came from.
   void Put(PathId from, PathId to);
@@ -213,6 +217,9 @@ class TranslationSet {
   std::vector<Opened> open_;
   std::vector<ShapeStep> pending_;
   std::vector<ShapeStep> closing_;  // the pairs of the record being closed
+  static constexpr size_t kRecentShapes = 4;
+  std::array<uint32_t, kRecentShapes> recent_shapes_{kNoShape, kNoShape, kNoShape, kNoShape};
+  uint32_t next_recent_ = 0;
   size_t size_ = 0;
   uint64_t adds_ = 0;
 };
