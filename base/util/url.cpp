@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "base/util/gzip.hpp"
 #include "encoding/base64/base64.hpp"
@@ -39,13 +40,9 @@ size_t PercentEncodedLen(std::string_view bytes) {
   return bytes.size() + 2 * escaped;
 }
 
-// Appends the percent form of `bytes`, `encoded_len` long (from
-// PercentEncodedLen), to `out`.
-void PercentEncodeTo(std::string_view bytes, size_t encoded_len, std::string& out) {
+// Writes the percent form of `bytes` at `o`, which has room for it.
+char* PercentEncodeAt(std::string_view bytes, char* o) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  size_t start = out.size();
-  out.resize(start + encoded_len);
-  char* o = out.data() + start;
   for (char c : bytes) {
     auto b = static_cast<uint8_t>(c);
     if (kUnreserved[b]) {
@@ -56,24 +53,33 @@ void PercentEncodeTo(std::string_view bytes, size_t encoded_len, std::string& ou
       *o++ = kHex[b & 15];
     }
   }
+  return o;
 }
 
 size_t Base64FormLen(size_t n) { return kBase64Prefix.size() + encoding::Base64EncodedLen(n); }
 
-std::string Base64DataURL(std::string_view bytes) {
-  std::string url;
-  url.reserve(kDataScheme.size() + Base64FormLen(bytes.size()));
-  url.append(kDataScheme).append(kBase64Prefix);
-  encoding::Base64EncodeTo(bytes, url);
-  return url;
+// A URL is written once, straight into the translation's arena: its length
+// is known before a byte of it is written, and the output record keeps it.
+char* ArenaBytes(size_t n) { return static_cast<char*>(record::Arena::Current().Allocate(n)); }
+
+char* Put(char* o, std::string_view s) {
+  std::memcpy(o, s.data(), s.size());
+  return o + s.size();
 }
 
-std::string PercentDataURL(std::string_view bytes, size_t encoded_len) {
-  std::string url;
-  url.reserve(kDataScheme.size() + kPercentPrefix.size() + encoded_len);
-  url.append(kDataScheme).append(kPercentPrefix);
-  PercentEncodeTo(bytes, encoded_len, url);
-  return url;
+record::Text Base64DataURL(std::string_view bytes) {
+  const size_t len = kDataScheme.size() + Base64FormLen(bytes.size());
+  char* url = ArenaBytes(len);
+  char* o = Put(Put(url, kDataScheme), kBase64Prefix);
+  encoding::Base64EncodeAt(bytes, o);
+  return record::Text::View({url, len});
+}
+
+record::Text PercentDataURL(std::string_view bytes, size_t encoded_len) {
+  const size_t len = kDataScheme.size() + kPercentPrefix.size() + encoded_len;
+  char* url = ArenaBytes(len);
+  PercentEncodeAt(bytes, Put(Put(url, kDataScheme), kPercentPrefix));
+  return record::Text::View({url, len});
 }
 
 }  // namespace
@@ -98,7 +104,7 @@ Result<DataURL> MakeDataURL(std::string_view contents,
   return DataURL{PercentDataURL(contents, percent_encoded), false};
 }
 
-std::string MakePercentDataURL(std::string_view contents) {
+record::Text MakePercentDataURL(std::string_view contents) {
   return PercentDataURL(contents, PercentEncodedLen(contents));
 }
 

@@ -14,12 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "record/text.hpp"
 #include "support/error.hpp"
 
 namespace sorrel::base::util {
 
+// The URL's bytes lie in the current record arena (record/text.hpp), where
+// the output record that takes it keeps them without a copy.
 struct DataURL {
-  std::string url;
+  record::Text url;
   // The contents were gzip-compressed: the output resource needs
   // `compression` "gzip".
   bool compressed = false;
@@ -34,6 +37,6 @@ Result<DataURL> MakeDataURL(std::string_view contents,
 
 // "data:," and the percent form whatever its length, as the oldest base
 // version writes inline contents.
-std::string MakePercentDataURL(std::string_view contents);
+record::Text MakePercentDataURL(std::string_view contents);
 
 }  // namespace sorrel::base::util

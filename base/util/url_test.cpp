@@ -21,9 +21,9 @@ std::string Repeat(std::string_view s, int n) {
 
 // The contents a compressed URL carries, or nothing when it is not a
 // well-formed gzip data URL.
-std::optional<std::string> Unpack(const std::string& url) {
+std::optional<std::string> Unpack(std::string_view url) {
   if (!url.starts_with(kGzipPrefix)) return std::nullopt;
-  auto gz = encoding::Base64Decode(std::string_view(url).substr(kGzipPrefix.size()));
+  auto gz = encoding::Base64Decode(url.substr(kGzipPrefix.size()));
   if (!gz) return std::nullopt;
   return testing::Gunzip(*gz);
 }
@@ -166,7 +166,7 @@ TEST(MakeDataURLTest, EveryFormPassesTheOutputCheck) {
       EXPECT_EQ(data, c.contents);
       compressed |= url->compressed;
     }
-    const std::string percent = MakePercentDataURL(c.contents);
+    const std::string percent = MakePercentDataURL(c.contents).str();
     EXPECT_EQ(plinth::util::validateURL(percent), std::nullopt);
     EXPECT_EQ(plinth::util::DecodeDataURL(percent)->Data, c.contents);
   }

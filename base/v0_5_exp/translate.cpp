@@ -22,12 +22,16 @@ bool EmbedContents(std::string_view bytes, const char* key, record::Optional<rec
     f.report.AddOnError(context::ContextPath("yaml", {key}), url.error());
     return false;
   }
-  source = std::move(url->url);
+  source = url->url;
   encoded = true;
-  f.Add({key}, {"source"});
+  // Keys of the code's own: stepped by their address, without a path element
+  // or a hash of their text, once per file.
+  translate::PathTable& t = f.table();
+  const translate::StepCode from = t.LiteralCode(key);
+  f.set().AddAt(f.from(), from, f.to(), t.LiteralCode("source"));
   if (url->compressed) {
-    compression = "gzip";
-    f.Add({key}, {"compression"});
+    compression = record::Text::View("gzip");
+    f.set().AddAt(f.from(), from, f.to(), t.LiteralCode("compression"));
   }
   return true;
 }

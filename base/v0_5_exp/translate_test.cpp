@@ -90,7 +90,7 @@ systemd:
 TEST(BaseTranslate, InlineContentsAsDataURLs) {
   const std::string repetitive(2000, 'a');
   // The compressed form itself is the encoder's; its choice is what is tested here.
-  const std::string gzipped = util::MakeDataURL(repetitive, std::nullopt, true)->url;
+  const std::string gzipped = util::MakeDataURL(repetitive, std::nullopt, true)->url.str();
   ASSERT_EQ(gzipped.rfind("data:;base64,H4sI", 0), 0u);
   struct Case {
     std::string resource;  // flow mapping of the file's contents

@@ -22,10 +22,7 @@ Error IllegalAt(size_t offset) {
 
 }  // namespace
 
-void Base64EncodeTo(std::string_view bytes, std::string& out) {
-  size_t start = out.size();
-  out.resize(start + Base64EncodedLen(bytes.size()));
-  char* o = out.data() + start;
+char* Base64EncodeAt(std::string_view bytes, char* o) {
   const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t n = bytes.size();
   size_t i = 0;
@@ -44,6 +41,13 @@ void Base64EncodeTo(std::string_view bytes, std::string& out) {
     *o++ = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
     *o++ = '=';
   }
+  return o;
+}
+
+void Base64EncodeTo(std::string_view bytes, std::string& out) {
+  size_t start = out.size();
+  out.resize(start + Base64EncodedLen(bytes.size()));
+  Base64EncodeAt(bytes, out.data() + start);
 }
 
 std::string Base64Encode(std::string_view bytes) {

@@ -19,6 +19,9 @@ constexpr size_t Base64EncodedLen(size_t n) { return (n + 2) / 3 * 4; }
 std::string Base64Encode(std::string_view bytes);
 // Appends the encoding to `out`, for callers that build a larger text.
 void Base64EncodeTo(std::string_view bytes, std::string& out);
+// Writes the encoding at `out`, which has room for Base64EncodedLen bytes;
+// returns the end of what it wrote.
+char* Base64EncodeAt(std::string_view bytes, char* out);
 
 // Strict decoding of padded standard base64: the length must be a multiple
 // of four, padding only at the end, and the unused bits of the last symbol
