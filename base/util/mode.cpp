@@ -1,5 +1,6 @@
 #include "base/util/mode.hpp"
 
+#include <array>
 #include <string>
 
 #include "config/common/common.hpp"
@@ -14,11 +15,8 @@ constexpr int64_t kSticky = 01000;
 constexpr int64_t kSetGID = 02000;
 constexpr int64_t kSetUID = 04000;
 
-}  // namespace
-
-bool isTypicalMode(int64_t mode, bool directory) {
-  if (mode == 0) return true;
-
+// The rule over the low twelve bits, which are all it reads.
+constexpr bool TypicalBits(int64_t mode, bool directory) {
   bool any_read = false, any_write = false, any_exec = false;
   // Others, group, owner: each class must have at least what the narrower
   // classes before it have.
@@ -45,15 +43,33 @@ bool isTypicalMode(int64_t mode, bool directory) {
   return !(mode & kSticky);
 }
 
+// Every file's mode is asked about, so the rule is worked out once for each
+// of the 4,096 sets of bits, one bit per set: files first, then directories.
+constexpr std::array<uint64_t, 2 * 4096 / 64> kTypical = [] {
+  std::array<uint64_t, 2 * 4096 / 64> t{};
+  for (int64_t bits = 0; bits < 2 * 4096; ++bits) {
+    if (TypicalBits(bits & 07777, bits >= 4096)) t[bits / 64] |= uint64_t{1} << (bits % 64);
+  }
+  return t;
+}();
+
+}  // namespace
+
+bool isTypicalMode(int64_t mode, bool directory) {
+  if (mode == 0) return true;
+  const int64_t bits = (mode & 07777) + (directory ? 4096 : 0);
+  return (kTypical[static_cast<size_t>(bits / 64)] >> (bits % 64)) & 1;
+}
+
 Status CheckForDecimalMode(int64_t mode, bool directory) {
-  if (mode < 0 || mode > 7777) return std::nullopt;
+  // The common case first: a mode that is typical as written.
+  if (mode < 0 || mode > 7777 || isTypicalMode(mode, directory)) return std::nullopt;
   int64_t octal = 0;
   for (int64_t divisor : {1000, 100, 10, 1}) {
     int64_t digit = (mode / divisor) % 10;
     if (digit > 7) return std::nullopt;
     octal = (octal << 3) + digit;
   }
-  if (isTypicalMode(mode, directory)) return std::nullopt;
   if (!isTypicalMode(octal, directory)) return std::nullopt;
   return Error(config::common::ErrModeLooksDecimal);
 }

@@ -26,6 +26,11 @@ TEST(IsTypicalModeTest, MatchesTheListedSets) {
     for (int64_t m = 0; m <= 07777; ++m) {
       EXPECT_EQ(isTypicalMode(m, directory), want.count(m) == 1) << std::oct << "0" << m;
     }
+    // Only the low twelve bits count; higher ones whose low bits are all
+    // clear are no mode 0.
+    EXPECT_TRUE(isTypicalMode(010755, directory));
+    EXPECT_FALSE(isTypicalMode(010000, directory));
+    EXPECT_FALSE(isTypicalMode(-010000, directory));
   }
 }
 
