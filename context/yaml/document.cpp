@@ -15,10 +15,6 @@
 
 namespace sorrel::context::yaml {
 
-NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind(); }
-int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line(); }
-int64_t DocNodeRef::column() const { return doc_->nodes_[index_].column; }
-
 std::string_view DocNodeRef::text() const {
   const auto& n = doc_->nodes_[index_];
   if (n.kind() != NodeKind::Scalar) return {};
@@ -30,26 +26,10 @@ bool DocNodeRef::lasting() const {
   return (doc_->nodes_[index_].flags() & Document::kInInput) || doc_->arena_pool_ != nullptr;
 }
 
-bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
-
 std::string_view DocNodeRef::tag() const {
   if (!(doc_->nodes_[index_].flags() & Document::kTagged)) return {};
   if (doc_->json_) return Document::JSONTag(text());
   return doc_->tags_.at(index_);
-}
-
-size_t DocNodeRef::size() const {
-  const auto& n = doc_->nodes_[index_];
-  return n.kind() == NodeKind::Mapping || n.kind() == NodeKind::Sequence ? n.count : 0;
-}
-
-DocNodeRef DocNodeRef::key(size_t i) const {
-  DocNodeRef k = key_as_written(i);
-  return k.kind() == NodeKind::Alias ? k.target() : k;
-}
-
-DocNodeRef DocNodeRef::key_as_written(size_t i) const {
-  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
 }
 
 std::optional<size_t> DocNodeRef::find_key(std::string_view key) const {
@@ -73,16 +53,6 @@ std::optional<size_t> DocNodeRef::find_key(std::string_view key) const {
   return found->second;
 }
 
-DocNodeRef DocNodeRef::value(size_t i) const {
-  // A value's first event always follows its key's, so it is the next node.
-  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i] + 1);
-}
-
-DocNodeRef DocNodeRef::item(size_t i) const {
-  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
-}
-
-DocNodeRef DocNodeRef::target() const { return DocNodeRef(doc_, doc_->nodes_[index_].first); }
 
 namespace {
 
@@ -110,22 +80,27 @@ struct KeyFault {
 std::optional<KeyFault> FindKeyFault(DocNodeRef map, bool repeats) {
   constexpr size_t kPairwise = 8;
   const size_t n = map.size();
-  std::optional<std::string_view> names[kPairwise];  // none for keys that are not texts
-  std::unordered_map<std::string_view, size_t> seen;
-  if (repeats && n > kPairwise) seen.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    DocNodeRef key = map.key(i);
-    if (key.kind() != NodeKind::Scalar) return KeyFault{i, std::nullopt};
-    if (!repeats) continue;
-    std::string_view name = key.text();
-    if (n <= kPairwise) {
+  if (!repeats || n <= kPairwise) {
+    // Small mappings, most of a config's, compare their keys pairwise.
+    std::string_view names[kPairwise];
+    for (size_t i = 0; i < n; ++i) {
+      DocNodeRef key = map.key(i);
+      if (key.kind() != NodeKind::Scalar) return KeyFault{i, std::nullopt};
+      if (!repeats) continue;
+      const std::string_view name = key.text();
       for (size_t j = 0; j < i; ++j) {
         if (names[j] == name) return KeyFault{i, j};
       }
       names[i] = name;
-    } else if (auto [it, fresh] = seen.emplace(name, i); !fresh) {
-      return KeyFault{i, it->second};
     }
+    return std::nullopt;
+  }
+  std::unordered_map<std::string_view, size_t> seen;
+  seen.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    DocNodeRef key = map.key(i);
+    if (key.kind() != NodeKind::Scalar) return KeyFault{i, std::nullopt};
+    if (auto [it, fresh] = seen.emplace(key.text(), i); !fresh) return KeyFault{i, it->second};
   }
   return std::nullopt;
 }

@@ -304,4 +304,32 @@ class Document {
 // already defined at line 1 col 1"), or nothing.
 Status CheckKeysOf(DocNodeRef mapping);
 
+// The readers ask these for every node they visit: defined here, where the
+// compiler can fold them into the walk.
+inline NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind(); }
+inline int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line(); }
+inline int64_t DocNodeRef::column() const { return doc_->nodes_[index_].column; }
+inline bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
+inline size_t DocNodeRef::size() const {
+  const auto& n = doc_->nodes_[index_];
+  return n.kind() == NodeKind::Mapping || n.kind() == NodeKind::Sequence ? n.count : 0;
+}
+inline DocNodeRef DocNodeRef::key_as_written(size_t i) const {
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
+}
+inline DocNodeRef DocNodeRef::target() const {
+  return DocNodeRef(doc_, doc_->nodes_[index_].first);
+}
+inline DocNodeRef DocNodeRef::key(size_t i) const {
+  DocNodeRef k = key_as_written(i);
+  return k.kind() == NodeKind::Alias ? k.target() : k;
+}
+inline DocNodeRef DocNodeRef::value(size_t i) const {
+  // A value's first event always follows its key's, so it is the next node.
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i] + 1);
+}
+inline DocNodeRef DocNodeRef::item(size_t i) const {
+  return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
+}
+
 }  // namespace sorrel::context::yaml
