@@ -254,6 +254,17 @@ class Loader {
     }
 
     std::optional<size_t> ByteOffset(size_t chars) {
+      // Most scalars start before the next multi-byte character.
+      if (!lost_ && chars >= chars_ && chars - chars_ <= wide_ - bytes_) [[likely]] {
+        bytes_ += chars - chars_;
+        chars_ = chars;
+        return bytes_;
+      }
+      return Walk(chars);
+    }
+
+   private:
+    [[gnu::noinline]] std::optional<size_t> Walk(size_t chars) {
       if (lost_ || chars < chars_) return std::nullopt;
       while (chars_ < chars) {
         if (bytes_ < wide_) {
@@ -276,7 +287,6 @@ class Loader {
       return bytes_;
     }
 
-   private:
     // Where the first byte from `from` on that is not ASCII is, found a word
     // at a time: each byte of the input is looked at once.
     size_t NextWide(size_t from) const {
@@ -410,42 +420,41 @@ class Loader {
     while (true) {
       yaml_event_t ev;
       if (!yaml_parser_parse(&parser, &ev)) return ParserError(parser);
-      Status err;
       bool done = false;
-      switch (ev.type) {
-        case YAML_STREAM_END_EVENT:
-          done = true;
-          break;
-        case YAML_DOCUMENT_START_EVENT:
-          in_document = true;
-          break;
-        case YAML_DOCUMENT_END_EVENT:
-          // Only the first document counts; the rest of the stream is not read.
-          done = in_document;
-          break;
-        case YAML_SCALAR_EVENT:
-          err = Scalar(ev);
-          break;
-        case YAML_ALIAS_EVENT:
-          err = Alias(ev);
-          break;
-        case YAML_SEQUENCE_START_EVENT: {
-          const auto& s = ev.data.sequence_start;
-          err = Start(ev, NodeKind::Sequence, s.anchor, s.tag, s.style == YAML_FLOW_SEQUENCE_STYLE);
-          break;
+      // Made in place: most events bring no error, and an empty one moved
+      // into another costs on every event.
+      Status err = [&]() -> Status {
+        switch (ev.type) {
+          case YAML_STREAM_END_EVENT:
+            done = true;
+            break;
+          case YAML_DOCUMENT_START_EVENT:
+            in_document = true;
+            break;
+          case YAML_DOCUMENT_END_EVENT:
+            // Only the first document counts; the rest of the stream is not read.
+            done = in_document;
+            break;
+          case YAML_SCALAR_EVENT:
+            return Scalar(ev);
+          case YAML_ALIAS_EVENT:
+            return Alias(ev);
+          case YAML_SEQUENCE_START_EVENT: {
+            const auto& q = ev.data.sequence_start;
+            return Start(ev, NodeKind::Sequence, q.anchor, q.tag, q.style == YAML_FLOW_SEQUENCE_STYLE);
+          }
+          case YAML_MAPPING_START_EVENT: {
+            const auto& m = ev.data.mapping_start;
+            return Start(ev, NodeKind::Mapping, m.anchor, m.tag, m.style == YAML_FLOW_MAPPING_STYLE);
+          }
+          case YAML_SEQUENCE_END_EVENT:
+          case YAML_MAPPING_END_EVENT:
+            return End();
+          default:
+            break;
         }
-        case YAML_MAPPING_START_EVENT: {
-          const auto& m = ev.data.mapping_start;
-          err = Start(ev, NodeKind::Mapping, m.anchor, m.tag, m.style == YAML_FLOW_MAPPING_STYLE);
-          break;
-        }
-        case YAML_SEQUENCE_END_EVENT:
-        case YAML_MAPPING_END_EVENT:
-          err = End();
-          break;
-        default:
-          break;
-      }
+        return std::nullopt;
+      }();
       yaml_event_delete(&ev);
       if (err) return err;
       if (done) return std::nullopt;
