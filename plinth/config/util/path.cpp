@@ -70,10 +70,33 @@ int PathDepth(std::string_view path) {
   return s[0] == '/' ? slashes : slashes + 1;
 }
 
+namespace {
+
+// Whether a rooted path is plainly simplified already: no empty, "." or
+// ".." element and no trailing "/" (the root itself aside). Every output
+// node's path is asked about, nearly always one like this; any other is
+// held against SimplifyPath itself.
+bool PlainlySimplified(std::string_view path) {
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  size_t start = 1;  // of the element being read
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string_view element = path.substr(start, i - start);
+    if (element.empty() || element == "." || element == "..") return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 Status validatePath(std::string_view path) {
   if (path.empty()) return Error(std::string(errors::ErrPathMissing));
   if (path[0] != '/') return Error(std::string(errors::ErrPathRelative));
-  if (SimplifyPath(path) != path) return Error(std::string(errors::ErrPathNotSimplified));
+  if (!PlainlySimplified(path) && SimplifyPath(path) != path) {
+    return Error(std::string(errors::ErrPathNotSimplified));
+  }
   return std::nullopt;
 }
 

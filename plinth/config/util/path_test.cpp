@@ -97,6 +97,7 @@ TEST(ValidatePathTest, Table) {
       {"/a", ""},
       {"/a/b.c", ""},
       {"/a/...", ""},
+      {"/.a/..b/c.", ""},
       {"", "path not specified"},
       {"etc/x", "path not absolute"},
       {".", "path not absolute"},
@@ -108,6 +109,8 @@ TEST(ValidatePathTest, Table) {
       {"/..", "path is not fully simplified"},
       {"//", "path is not fully simplified"},
       {"/a/.", "path is not fully simplified"},
+      {"/a/..", "path is not fully simplified"},
+      {"/./a", "path is not fully simplified"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
