@@ -1,6 +1,7 @@
 #include "decode/decode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -565,7 +566,7 @@ class Decoder {
       }
       // A field without a key for the tag is not reachable: the empty key
       // is unknown like any other.
-      int f = desc.FindFlat(options_.tag, key);
+      int f = FieldOf(desc, i, key);
       if (f < 0) {
         UnknownKey(desc, n, i);
         continue;
@@ -595,6 +596,23 @@ class Decoder {
     });
     taken_.resize(base);
     return go;
+  }
+
+  // The flattened field a record's key reads, FindFlat's answer. The
+  // records of a list are mostly written alike, so the field the same
+  // record kind's key at the same position read last time is tried first;
+  // a key equal to that field's is answered by FindFlat the same way.
+  int FieldOf(const record::RecordDesc& desc, size_t position, std::string_view key) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(&desc) + position * 0x9e37;
+    Guess& g = guesses_[(at >> 4) & (kGuesses - 1)];
+    const auto& flat = desc.Flat();
+    if (g.desc == &desc && g.position == position && !key.empty() &&
+        KeyOf(flat[static_cast<size_t>(g.field)]) == key) {
+      return g.field;
+    }
+    const int f = desc.FindFlat(options_.tag, key);
+    if (f >= 0) g = Guess{&desc, position, f};
+    return f;
   }
 
   bool Field(const FlatField& field, uint32_t index, DocNodeRef value, ValueRef record) {
@@ -702,6 +720,13 @@ class Decoder {
   std::vector<std::string_view> fields_;
   std::vector<bool> taken_;     // per record being merged into, its fields already set
   std::vector<Source> sources_;  // merged mappings still to read
+  struct Guess {
+    const record::RecordDesc* desc = nullptr;
+    size_t position = 0;
+    int field = -1;
+  };
+  static constexpr size_t kGuesses = 64;
+  std::array<Guess, kGuesses> guesses_{};  // by record kind and key position (FieldOf)
   size_t expanded_ = 0;
   size_t expanded_bytes_ = 0;
   int alias_depth_ = 0;

@@ -93,6 +93,27 @@ TEST(DecodeTest, FillsRecordsThroughTheirDescriptions) {
   EXPECT_FALSE(root.Enabled);
 }
 
+// Records of one kind read alike key by key; one that differs at a
+// position reads its own keys all the same.
+TEST(DecodeTest, RecordsOfAListNeedNotWriteTheirKeysAlike) {
+  Root root;
+  ASSERT_EQ(DecodeText("storage:\n"
+                       "  files:\n"
+                       "    - {path: /a, mode: 0644}\n"
+                       "    - {mode: 0600, path: /b}\n"
+                       "    - {path: /c, moed: 1}\n"
+                       "    - {\"\": x, path: /d, mode: 1}\n",
+                       root),
+            "");
+  const std::pair<std::string_view, std::optional<int64_t>> want[] = {
+      {"/a", 0644}, {"/b", 0600}, {"/c", std::nullopt}, {"/d", 1}};
+  ASSERT_EQ(root.Storage.Files.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(root.Storage.Files[i].Path, want[i].first) << i;
+    EXPECT_EQ(root.Storage.Files[i].Mode, want[i].second) << i;
+  }
+}
+
 TEST(DecodeTest, NullsReadAsAbsent) {
   Root root;
   ASSERT_EQ(DecodeText("storage:\nmeta: null\ncount: ~\nversion:\n", root), "");

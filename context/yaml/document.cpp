@@ -26,8 +26,7 @@ bool DocNodeRef::lasting() const {
   return (doc_->nodes_[index_].flags() & Document::kInInput) || doc_->arena_pool_ != nullptr;
 }
 
-std::string_view DocNodeRef::tag() const {
-  if (!(doc_->nodes_[index_].flags() & Document::kTagged)) return {};
+std::string_view DocNodeRef::stored_tag() const {
   if (doc_->json_) return Document::JSONTag(text());
   return doc_->tags_.at(index_);
 }

@@ -210,6 +210,8 @@ class DocNodeRef {
   DocNodeRef target() const;
 
  private:
+  std::string_view stored_tag() const;  // of a tagged node
+
   const Document* doc_ = nullptr;
   uint32_t index_ = 0;
 };
@@ -310,6 +312,10 @@ inline NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind(); }
 inline int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line(); }
 inline int64_t DocNodeRef::column() const { return doc_->nodes_[index_].column; }
 inline bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
+inline std::string_view DocNodeRef::tag() const {
+  if (!(doc_->nodes_[index_].flags() & Document::kTagged)) return {};
+  return stored_tag();
+}
 inline size_t DocNodeRef::size() const {
   const auto& n = doc_->nodes_[index_];
   return n.kind() == NodeKind::Mapping || n.kind() == NodeKind::Sequence ? n.count : 0;
