@@ -28,7 +28,12 @@ void AppendJSONString(std::string& out, std::string_view s) {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n) {
-    while (i < n && kPlain[static_cast<uint8_t>(s[i])]) ++i;
+    // Four bytes a test while they are all plain: most texts are.
+    const auto* b = reinterpret_cast<const uint8_t*>(s.data());
+    while (i + 4 <= n && (kPlain[b[i]] & kPlain[b[i + 1]] & kPlain[b[i + 2]] & kPlain[b[i + 3]])) {
+      i += 4;
+    }
+    while (i < n && kPlain[b[i]]) ++i;
     if (i == n) break;
     auto c = static_cast<uint8_t>(s[i]);
     if (c >= 0x80) {
