@@ -741,6 +741,18 @@ bool IsNullText(std::string_view text) {
 }
 
 Result<std::optional<int64_t>> ParseYAMLInt(std::string_view text) {
+  // Bare digits, as nearly every integer of a config is written (modes,
+  // sizes, ids): too few of them to overflow, read without the general
+  // rules below. A leading zero makes them octal there too.
+  if (constexpr size_t kShort = 18; !text.empty() && text.size() <= kShort) {
+    const int64_t base = text.size() >= 2 && text[0] == '0' ? 8 : 10;
+    int64_t value = 0;
+    size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] < '0' + base; ++i) {
+      value = value * base + (text[i] - '0');
+    }
+    if (i == text.size()) return std::optional<int64_t>(value);
+  }
   std::string_view s = text;
   bool negative = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {

@@ -34,6 +34,8 @@ TEST(ParseYAMLIntTest, Spellings) {
       {"_1", std::nullopt}, {"1_", std::nullopt}, {"09", std::nullopt}, {"0x", std::nullopt},
       {"1.0", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},  {"abc", std::nullopt},
       {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+      {"00", 0},          {"999999999999999999", 999999999999999999},
+      {"077777777777777777", (int64_t{1} << 51) - 1}, {"0777777777777777777", (int64_t{1} << 54) - 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
