@@ -94,8 +94,9 @@ std::optional<bool> BoolText(std::string_view s) {
 }
 
 // The merge key: "<<" written plain, or tagged as a merge.
-bool IsMergeKey(DocNodeRef key) {
-  if (key.kind() != NodeKind::Scalar || key.text() != "<<") return false;
+// `text` is the key's text, which the callers have at hand.
+bool IsMergeKey(DocNodeRef key, std::string_view text) {
+  if (text != "<<" || key.kind() != NodeKind::Scalar) return false;
   std::string_view tag = key.tag();
   return tag == kMergeTag || (tag.empty() && key.plain());
 }
@@ -503,7 +504,7 @@ class Decoder {
     for (size_t i = 0; i < n.size(); ++i) {
       if (!bad.empty() && bad[i]) continue;
       if (!KeyText(n, i)) return false;
-      if (IsMergeKey(n.key(i))) {
+      if (IsMergeKey(n.key(i), n.key(i).text())) {
         merge = i;
         continue;
       }
@@ -555,8 +556,9 @@ class Decoder {
     for (size_t i = 0; i < n.size(); ++i) {
       if (!bad.empty() && bad[i]) continue;
       if (!KeyText(n, i)) return false;
-      std::string_view key = n.key(i).text();
-      if (IsMergeKey(n.key(i))) {
+      const DocNodeRef key_node = n.key(i);
+      std::string_view key = key_node.text();
+      if (IsMergeKey(key_node, key)) {
         // Applied after the mapping's own keys, which win. The position
         // tree knows no merging, so the key is reported as unused as the
         // tree walk reports it, in strict mode too.
@@ -687,7 +689,7 @@ class Decoder {
       for (size_t i = 0; go && i < src.map.size(); ++i) {
         if (!bad.empty() && bad[i]) continue;
         if (!(go = KeyText(src.map, i))) break;
-        if (IsMergeKey(src.map.key(i))) {
+        if (IsMergeKey(src.map.key(i), src.map.key(i).text())) {
           nested = i;
         } else {
           go = take(src.map, i);
