@@ -52,6 +52,28 @@ TEST(ParseYAMLIntTest, Spellings) {
   }
 }
 
+// A text written as it reads stays in the input only when the caller says
+// the input outlives the records; one the loader had to rewrite (an escape)
+// is always the record's own.
+TEST(DecodeTest, TextsReferToTheInputOnlyWhenItIsShared) {
+  const std::string yaml = "storage:\n  files:\n    - path: /plain\n      contents: {source: \"a\\tb\"}\n";
+  auto doc = Document::Load(yaml);
+  ASSERT_TRUE(doc.ok());
+  auto in_input = [&](const record::Text& t) {
+    return t.data() >= yaml.data() && t.data() < yaml.data() + yaml.size();
+  };
+  for (bool share : {false, true}) {
+    SCOPED_TRACE(share);
+    Root root;
+    ASSERT_FALSE(Decode(*doc, root, {.share_input = share}));
+    const File& f = root.Storage.Files.at(0);
+    EXPECT_EQ(f.Path, "/plain");
+    EXPECT_EQ(in_input(f.Path), share);
+    EXPECT_EQ(*f.Contents.Source, "a\tb");
+    EXPECT_FALSE(in_input(*f.Contents.Source));
+  }
+}
+
 TEST(DecodeTest, FillsRecordsThroughTheirDescriptions) {
   Root root;
   std::string err = DecodeText(

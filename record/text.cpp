@@ -48,13 +48,17 @@ void Arena::Adopt(void* block, size_t size) {
   auto* c = static_cast<Chunk*>(block);
   c->size = size - sizeof(Chunk);
   held_ += size;
-  // Behind the current chunk, whose free room stays in use; with none, it
-  // is the list, and the next block starts a chunk of its own.
-  if (chunks_) {
+  // With no chunk yet, the next block starts a chunk of its own.
+  Link(c, /*current=*/false);
+}
+
+void Arena::Link(Chunk* c, bool current) {
+  if (!current && chunks_) {
+    // Behind the current chunk, whose free room stays in use.
     c->next = chunks_->next;
     chunks_->next = c;
   } else {
-    c->next = nullptr;
+    c->next = chunks_;
     chunks_ = c;
   }
 }
@@ -70,13 +74,9 @@ void* Arena::AllocateSlow(size_t n, size_t align) {
   char* begin = reinterpret_cast<char*>(c + 1);
   auto at = reinterpret_cast<uintptr_t>(begin);
   char* block = reinterpret_cast<char*>((at + align - 1) & ~(uintptr_t{align} - 1));
-  if (alone && chunks_) {
-    // Behind the current chunk, so that its free room stays in use.
-    c->next = chunks_->next;
-    chunks_->next = c;
-  } else {
-    c->next = chunks_;
-    chunks_ = c;
+  const bool current = !(alone && chunks_);
+  Link(c, current);
+  if (current) {
     next_ = block + n;
     end_ = begin + size;
   }

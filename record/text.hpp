@@ -66,6 +66,9 @@ class Arena {
  private:
   struct Chunk;
   void* AllocateSlow(size_t n, size_t align);
+  // Puts a chunk at the head of the list, as the one to allocate from, or
+  // (not current) behind the head.
+  void Link(Chunk* c, bool current);
 
   Chunk* chunks_ = nullptr;
   char* next_ = nullptr;
@@ -294,7 +297,7 @@ class Optional {
     return v_;
   }
   T value_or(const T& other) const { return has_value() ? v_ : other; }
-  T value_or(std::string_view other) const { return has_value() ? v_ : T(Text::View(other)); }
+  T value_or(std::string_view other) const { return has_value() ? v_ : T(other); }
   T value_or(const char* other) const { return value_or(std::string_view(other)); }
   template <typename... A>
   T& emplace(A&&... a) {
