@@ -39,14 +39,14 @@ namespace out = sorrel::plinth::v3_4_experimental;
 
 // Source records shaped like the base schema's files.
 struct NodeUser {
-  std::optional<int64_t> ID;
+  record::Optional<int64_t> ID;
   record::Optional<record::Text> Name;
   SORREL_RECORD(NodeUser);
 };
 SORREL_DESCRIBE(NodeUser, SORREL_YAML(ID, "id"), SORREL_YAML(Name, "name"))
 
 struct NodeGroup {
-  std::optional<int64_t> ID;
+  record::Optional<int64_t> ID;
   record::Optional<record::Text> Name;
   SORREL_RECORD(NodeGroup);
 };
@@ -66,7 +66,7 @@ struct File {
   record::Text Path;
   NodeUser User;
   std::optional<bool> Overwrite;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
   Resource Contents;
   SORREL_RECORD(File);
 };

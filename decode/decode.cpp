@@ -252,7 +252,7 @@ class Decoder {
     const TypeDesc* t = v.type;
     const void* p = v.ptr;
     while (t->kind == TypeKind::Optional) {
-      if (!t->opt_has(p)) return false;
+      if (!t->opt_has(p) || !t->opt_get) return false;  // absent, or a packed integer
       p = t->opt_get(const_cast<void*>(p));
       t = &t->Elem();
     }
@@ -376,7 +376,7 @@ class Decoder {
                                                               : record::Text(n.text());
         return true;
       case TypeKind::Optional:
-        return Filled(n, ValueRef{&t.Elem(), t.opt_emplace(v.ptr)});
+        return record::OptionalStore(t, v.ptr, [&](ValueRef content) { return Filled(n, content); });
       case TypeKind::List:
         return List(n, v);
       case TypeKind::Map:

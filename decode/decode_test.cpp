@@ -138,6 +138,19 @@ TEST(DecodeTest, RecordsOfAListNeedNotWriteTheirKeysAlike) {
   }
 }
 
+// Optional integers keep their whole range, packed in their word or not.
+TEST(DecodeTest, OptionalIntegersKeepTheWholeRange) {
+  record::ArenaScope scope;
+  for (const char* v : {"0", "-1", "4611686018427387903", "4611686018427387904", "-4611686018427387904",
+                        "-4611686018427387905", "9223372036854775807", "-9223372036854775808"}) {
+    SCOPED_TRACE(v);
+    File f;
+    ASSERT_EQ(DecodeText(std::string("mode: ") + v + "\nuser: {id: " + v + "}\n", f), "");
+    EXPECT_EQ(f.Mode, std::stoll(v));
+    EXPECT_EQ(f.User.ID, std::stoll(v));
+  }
+}
+
 TEST(DecodeTest, NullsReadAsAbsent) {
   Root root;
   ASSERT_EQ(DecodeText("storage:\nmeta: null\ncount: ~\nversion:\n", root), "");

@@ -97,7 +97,7 @@ TEST(SuggestKeyTest, HugeAndOddKeys) {
 // `extra`; both reach their files through a list and an optional.
 struct OldFile {
   record::Text Path;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
   SORREL_RECORD(OldFile);
 };
 SORREL_DESCRIBE(OldFile, SORREL_YAML(Path, "path"), SORREL_YAML(Mode, "mode"))

@@ -36,7 +36,9 @@ class Filler {
         *t.text(p) = Text();
         break;
       case TypeKind::Optional:
-        if (Byte() & 1) Fill(t.Elem(), t.opt_emplace(p), depth);
+        if (Byte() & 1) {
+          sorrel::record::OptionalStore(t, p, [&](sorrel::record::ValueRef content) { Fill(t.Elem(), content.ptr, depth); });
+        }
         break;
       case TypeKind::List: {
         size_t n = depth > 6 ? 0 : Byte() % 4;

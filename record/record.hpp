@@ -24,7 +24,8 @@
 // Field kinds form a small closed set (`TypeKind`): booleans, 64-bit integers,
 // texts (`Text`, views of bytes in the input or the translation's arena, see
 // text.hpp, or a named text kind made with SORREL_NAMED_STRING),
-// `std::optional<T>` (`Optional<T>` for a text), `List<T>`, records, and
+// optionals (`Optional<T>` for a text or an integer, see integer.hpp;
+// `std::optional<bool>`), `List<T>`, records, and
 // `StringMap`. An embedded record is a public base class of the record that
 // embeds it, so hand-written code reads its fields directly (`file.Path`);
 // its description lists it with SORREL_EMBED in its place among the fields.
@@ -71,6 +72,7 @@
 
 #include "context/path/path.hpp"
 #include "context/report/report.hpp"
+#include "record/integer.hpp"
 #include "record/list.hpp"
 #include "record/text.hpp"
 
@@ -251,6 +253,11 @@ struct TypeDesc {
   void* (*opt_get)(void*) = nullptr;      // the content of a present optional
   void* (*opt_emplace)(void*) = nullptr;  // make present (empty content), return the content
   void (*opt_reset)(void*) = nullptr;
+  // An optional integer keeps its value packed with its presence, not as an
+  // object: it has no opt_get and opt_emplace, and its content goes through
+  // a slot of the element kind instead (see OptionalContent, OptionalStore).
+  void (*opt_load)(const void* opt, void* slot) = nullptr;
+  void (*opt_store)(void* opt, const void* slot) = nullptr;
   size_t (*list_size)(const void*) = nullptr;
   void* (*list_at)(void*, size_t) = nullptr;
   void (*list_resize)(void*, size_t) = nullptr;
@@ -283,6 +290,38 @@ struct ConstValueRef {
   ConstValueRef(ValueRef v) : type(v.type), ptr(v.ptr) {}  // NOLINT: implicit by design
 };
 
+// The content of a packed optional (an integer) while generic code reads or
+// writes it as a value of the element kind.
+struct OptionalSlot {
+  int64_t integer = 0;
+};
+
+// The content of the present optional `opt` of kind `t`: the optional's
+// own, or a packed optional's copied into `slot`, which must outlive the
+// reference (it is for reading only).
+inline ConstValueRef OptionalContent(const TypeDesc& t, const void* opt, OptionalSlot& slot) {
+  if (t.opt_load) {
+    t.opt_load(opt, &slot);
+    return {&t.Elem(), &slot};
+  }
+  return {&t.Elem(), t.opt_get(const_cast<void*>(opt))};
+}
+
+// Makes `opt` present with the content `fill` writes through the ValueRef
+// it is given, and returns what `fill` returns.
+template <typename F>
+decltype(auto) OptionalStore(const TypeDesc& t, void* opt, F&& fill) {
+  if (!t.opt_store) return fill(ValueRef{&t.Elem(), t.opt_emplace(opt)});
+  OptionalSlot slot;
+  struct Commit {  // on every way out, so that a failed fill leaves what it wrote, as in place
+    const TypeDesc& t;
+    void* opt;
+    const OptionalSlot& slot;
+    ~Commit() { t.opt_store(opt, &slot); }
+  } commit{t, opt, slot};
+  return fill(ValueRef{&t.Elem(), &slot});
+}
+
 // ---------------------------------------------------------------------------
 // TypeOf<T>(): the one description of a C++ type. Pointer identity is kind
 // identity.
@@ -297,6 +336,7 @@ struct IsOptional : std::false_type {};
 template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {
   static_assert(!std::is_base_of_v<Text, T>, "an optional text is record::Optional, not std::optional");
+  static_assert(!std::is_same_v<T, int64_t>, "an optional integer is record::Optional, not std::optional");
   using elem = T;
 };
 template <typename T>
@@ -466,9 +506,14 @@ constexpr TypeDesc MakeTypeDesc() {
     d.kind = TypeKind::Optional;
     d.elem = &TypeOf<E>;
     d.opt_has = [](const void* p) { return static_cast<const T*>(p)->has_value(); };
-    d.opt_get = [](void* p) -> void* { return &**static_cast<T*>(p); };
-    d.opt_emplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
     d.opt_reset = [](void* p) { static_cast<T*>(p)->reset(); };
+    if constexpr (std::is_same_v<T, Optional<int64_t>>) {
+      d.opt_load = [](const void* p, void* slot) { *static_cast<int64_t*>(slot) = **static_cast<const T*>(p); };
+      d.opt_store = [](void* p, const void* slot) { *static_cast<T*>(p) = *static_cast<const int64_t*>(slot); };
+    } else {
+      d.opt_get = [](void* p) -> void* { return &**static_cast<T*>(p); };
+      d.opt_emplace = [](void* p) -> void* { return &static_cast<T*>(p)->emplace(); };
+    }
   } else if constexpr (IsList<T>::value) {
     using E = typename IsList<T>::elem;
     d.kind = TypeKind::List;

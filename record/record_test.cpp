@@ -50,7 +50,7 @@ TEST(RecordDescTest, AccessThroughTheDescriptionReachesTheTypedFields) {
   File f;
   const auto& flat = GetFields(File::Describe());
   *static_cast<Text*>(flat[0].Get(&f)) = "/etc/motd";
-  *static_cast<std::optional<int64_t>*>(flat[5].Get(&f)) = 420;
+  *static_cast<Optional<int64_t>*>(flat[5].Get(&f)) = 420;
   auto* append = static_cast<List<Resource>*>(flat[3].Get(&f));
   append->emplace_back();
   EXPECT_EQ(f.Path, "/etc/motd");

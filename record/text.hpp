@@ -246,7 +246,7 @@ static_assert(sizeof(Text) == 8);
 template <typename T>
 class Optional {
   static_assert(std::is_base_of_v<Text, T> && sizeof(T) == sizeof(Text),
-                "record::Optional holds a text kind; other optional fields are std::optional");
+                "record::Optional holds a text kind or an integer (integer.hpp); booleans are std::optional");
 
  public:
   using value_type = T;

@@ -29,8 +29,8 @@ void Walk(PathTable& table, PathId base, ConstValueRef v, std::string_view tag, 
       return;
     case TypeKind::Optional:
       if (t.opt_has(v.ptr)) {
-        Walk(table, base, ConstValueRef(&t.Elem(), t.opt_get(const_cast<void*>(v.ptr))), tag,
-             skip_empty, visit);
+        record::OptionalSlot slot;
+        Walk(table, base, record::OptionalContent(t, v.ptr, slot), tag, skip_empty, visit);
       }
       return;
     case TypeKind::List: {

@@ -331,10 +331,13 @@ class Translator::Walk {
         return v.empty();
       }
       case Plan::kOptional:
+      {
         if (!plan.from->opt_has(from)) return true;
-        Run(*plan.elem, plan.from->opt_get(const_cast<void*>(from)), plan.to->opt_emplace(to), fp,
-            tp);
+        record::OptionalSlot slot;
+        const void* content = record::OptionalContent(*plan.from, from, slot).ptr;
+        record::OptionalStore(*plan.to, to, [&](ValueRef out) { Run(*plan.elem, content, out.ptr, fp, tp); });
         return false;
+      }
       case Plan::kList: {
         if (!plan.from->list_present(from)) return true;
         auto [fn, tn] = Nodes(fp, tp);

@@ -20,7 +20,7 @@ SORREL_DESCRIBE(Resource, SORREL_YAML(Source, "source"), SORREL_YAML(Inline, "in
 
 struct File {
   record::Text Path;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
   Resource Contents;
   SORREL_RECORD(File);
 };
@@ -73,7 +73,7 @@ struct Node {
 SORREL_DESCRIBE(Node, SORREL_JSON(Path, "path"))
 
 struct FileBody {
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
   Resource Contents;
   SORREL_RECORD(FileBody);
 };

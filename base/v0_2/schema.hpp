@@ -30,8 +30,8 @@ struct Partition {
   record::Optional<record::Text> Label;
   int64_t Number = 0;
   std::optional<bool> ShouldExist;
-  std::optional<int64_t> SizeMiB;
-  std::optional<int64_t> StartMiB;
+  record::Optional<int64_t> SizeMiB;
+  record::Optional<int64_t> StartMiB;
   record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
   SORREL_RECORD(Partition);
@@ -52,7 +52,7 @@ SORREL_DESCRIBE(Disk, SORREL_YAML(Device, "device"), SORREL_YAML(Partitions, "pa
                 SORREL_YAML(WipeTable, "wipe_table"))
 
 struct PasswdGroup {
-  std::optional<int64_t> Gid;
+  record::Optional<int64_t> Gid;
   record::Text Name;
   record::Optional<record::Text> PasswordHash;
   std::optional<bool> System;
@@ -74,7 +74,7 @@ struct PasswdUser {
   record::List<record::Text> SSHAuthorizedKeys;
   record::Optional<record::Text> Shell;
   std::optional<bool> System;
-  std::optional<int64_t> UID;
+  record::Optional<int64_t> UID;
   SORREL_RECORD(PasswdUser);
 };
 SORREL_DESCRIBE(PasswdUser, SORREL_YAML(Gecos, "gecos"), SORREL_YAML(Groups, "groups"),

@@ -133,8 +133,8 @@ SORREL_DESCRIBE(
     SORREL_YAML(NoProxy, "no_proxy", "Hosts and domains fetched without going through a proxy"))
 
 struct Timeouts {
-  std::optional<int64_t> HTTPResponseHeaders;
-  std::optional<int64_t> HTTPTotal;
+  record::Optional<int64_t> HTTPResponseHeaders;
+  record::Optional<int64_t> HTTPTotal;
   SORREL_RECORD(Timeouts);
 };
 SORREL_DESCRIBE(Timeouts,
@@ -170,7 +170,7 @@ SORREL_DESCRIBE(
     SORREL_YAML(ShouldNotExist, "should_not_exist", "Kernel arguments the machine must not have"))
 
 struct PasswdGroup {
-  std::optional<int64_t> Gid;
+  record::Optional<int64_t> Gid;
   record::Text Name;
   record::Optional<record::Text> PasswordHash;
   std::optional<bool> ShouldExist;
@@ -200,7 +200,7 @@ struct PasswdUser {
   record::List<record::Text> SSHAuthorizedKeys;
   record::Optional<record::Text> Shell;
   std::optional<bool> System;
-  std::optional<int64_t> UID;
+  record::Optional<int64_t> UID;
   SORREL_RECORD(PasswdUser);
 };
 SORREL_DESCRIBE(PasswdUser,
@@ -234,7 +234,7 @@ SORREL_DESCRIBE(Passwd, SORREL_YAML(Groups, "groups", "Groups to create or chang
                 SORREL_YAML(Users, "users", "User accounts to create or change"))
 
 struct NodeGroup {
-  std::optional<int64_t> ID;
+  record::Optional<int64_t> ID;
   record::Optional<record::Text> Name;
   SORREL_RECORD(NodeGroup);
 };
@@ -242,7 +242,7 @@ SORREL_DESCRIBE(NodeGroup, SORREL_YAML(ID, "id", "Numeric ID of the owning group
                 SORREL_YAML(Name, "name", "Name of the owning group; not with id"))
 
 struct NodeUser {
-  std::optional<int64_t> ID;
+  record::Optional<int64_t> ID;
   record::Optional<record::Text> Name;
   SORREL_RECORD(NodeUser);
 };
@@ -274,7 +274,7 @@ struct File {
   NodeUser User;
   record::List<ContentsKind> Append;
   ContentsKind Contents;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
 
   // Warns about a mode that reads as decimal but was meant as octal.
   Report Validate(const ContextPath& path) const { return CheckMode(Mode, false, path); }
@@ -299,7 +299,7 @@ struct Directory {
   std::optional<bool> Overwrite;
   record::Text Path;
   NodeUser User;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
 
   Report Validate(const ContextPath& path) const;
   SORREL_RECORD(Directory);
@@ -345,8 +345,8 @@ struct Partition {
   int64_t Number = 0;
   std::optional<bool> Resize;
   std::optional<bool> ShouldExist;
-  std::optional<int64_t> SizeMiB;
-  std::optional<int64_t> StartMiB;
+  record::Optional<int64_t> SizeMiB;
+  record::Optional<int64_t> StartMiB;
   record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
   SORREL_RECORD(Partition);
@@ -466,7 +466,7 @@ template <typename CustomKind>
 struct Clevis {
   CustomKind Custom;
   record::List<v0_5_exp::Tang> Tang;
-  std::optional<int64_t> Threshold;
+  record::Optional<int64_t> Threshold;
   std::optional<bool> Tpm2;
   SORREL_RECORD(Clevis);
 };
@@ -517,7 +517,7 @@ struct Raid {
   LevelKind Level;
   record::Text Name;
   record::List<record::Text> Options;
-  std::optional<int64_t> Spares;
+  record::Optional<int64_t> Spares;
   SORREL_RECORD(Raid);
 };
 template <typename LevelKind>

@@ -50,7 +50,7 @@ const OutRules& Rules() {
 namespace out {
 struct File {
   record::Text Path;
-  std::optional<int64_t> ModeBits;
+  record::Optional<int64_t> ModeBits;
   record::Optional<record::Text> Source;
 
   std::string Key() const { return Path.str(); }
@@ -94,7 +94,7 @@ SORREL_DESCRIBE(Config, SORREL_JSON(Head, "head"), SORREL_JSON(Storage, "storage
 namespace src {
 struct File {
   record::Text Path;
-  std::optional<int64_t> ModeBits;
+  record::Optional<int64_t> ModeBits;
   record::Optional<record::Text> Inline;
   Report Validate(const ContextPath& p) const {
     Report r;

@@ -515,7 +515,8 @@ class Walker {
       case TypeKind::Optional:
         // The element stands at the optional's place.
         if (t.opt_has(v.ptr) && (plan.Below() & active)) {
-          Visit(ConstValueRef(&t.Elem(), t.opt_get(const_cast<void*>(v.ptr))), *plan.elem, active);
+          record::OptionalSlot slot;
+          Visit(record::OptionalContent(t, v.ptr, slot), *plan.elem, active);
         }
         break;
       case TypeKind::List: {

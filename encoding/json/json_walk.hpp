@@ -41,7 +41,8 @@ void WalkJSON(Sink& sink, const record::TypeDesc& t, const void* p) {
       if (!t.opt_has(p)) {
         sink.Null();
       } else {
-        WalkJSON(sink, t.Elem(), t.opt_get(mp));
+        record::OptionalSlot slot;
+        WalkJSON(sink, t.Elem(), record::OptionalContent(t, p, slot).ptr);
       }
       return;
     case TypeKind::List: {

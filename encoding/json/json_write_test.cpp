@@ -258,7 +258,8 @@ TEST(WriteJSONTest, Records) {
 TEST(WriteJSONTest, ValuesOtherThanRecordsAppendToTheBuffer) {
   const record::List<rt::Label> labels = {rt::Label("x"), rt::Label("y")};
   const record::List<rt::Label> absent;
-  const std::optional<int64_t> zero = 0;
+  const record::Optional<int64_t> zero = 0;
+  const record::Optional<int64_t> lowest = INT64_MIN;  // kept outside the optional's word
   const record::StringMap empty_map;
   struct Case {
     record::ConstValueRef value;
@@ -267,6 +268,7 @@ TEST(WriteJSONTest, ValuesOtherThanRecordsAppendToTheBuffer) {
       {record::Ref(labels), R"(=["x","y"])", "=[\n  \"x\",\n  \"y\"\n]"},
       {record::Ref(absent), "=null", "=null"},
       {record::Ref(zero), "=0", "=0"},
+      {record::Ref(lowest), "=-9223372036854775808", "=-9223372036854775808"},
       {record::Ref(empty_map), "={}", "={}"},
   };
   for (const Case& c : cases) {

@@ -28,7 +28,7 @@ using Device = NamedString<DeviceTag>;
 SORREL_NAMED_STRING(Label);
 
 struct Owner {
-  std::optional<int64_t> ID;
+  record::Optional<int64_t> ID;
   record::Optional<record::Text> Name;
 
   Report Validate(const ContextPath& path) const {
@@ -73,7 +73,7 @@ SORREL_DESCRIBE(Node, SORREL_EMBED(Named),
 struct FileExtra {
   List<Resource> Append;
   Resource Contents;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
 
   const NameSet& IgnoreDuplicates() const {
     static const NameSet s{"Append"};

@@ -23,7 +23,7 @@ using context::Report;
 
 struct BootDeviceLuks {
   record::List<base::v0_5_exp::Tang> Tang;
-  std::optional<int64_t> Threshold;
+  record::Optional<int64_t> Threshold;
   std::optional<bool> Tpm2;
   SORREL_RECORD(BootDeviceLuks);
 };

@@ -50,7 +50,7 @@ SORREL_DESCRIBE(Node, SORREL_JSON(Path, "path"), SORREL_JSON(Overwrite, "overwri
 struct FileEmbedded1 {
   List<Resource> Append;
   std::optional<Resource> Contents;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
 
   const NameSet& IgnoreDuplicates() const {
     static const NameSet s{"Append"};
@@ -69,7 +69,7 @@ struct File : Node, FileEmbedded1 {
 SORREL_DESCRIBE(File, SORREL_EMBED(Node), SORREL_EMBED(FileEmbedded1))
 
 struct Directory : Node {
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
   bool operator==(const Directory&) const = default;
   SORREL_RECORD(Directory);
 };

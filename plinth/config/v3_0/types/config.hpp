@@ -99,7 +99,7 @@ SORREL_DESCRIBE(Plinth, SORREL_JSON(Config, "config,omitempty"),
 struct FileEmbedded1 {
   record::List<v3_0::FileContents> Append;
   v3_0::FileContents Contents;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
 
   // Contents may be appended more than once, and have no identity anyway.
   const record::NameSet& IgnoreDuplicates() const {

@@ -26,8 +26,8 @@ struct Partition {
   record::Optional<record::Text> Label;
   int64_t Number = 0;  // 0: none given
   std::optional<bool> ShouldExist;
-  std::optional<int64_t> SizeMiB;
-  std::optional<int64_t> StartMiB;
+  record::Optional<int64_t> SizeMiB;
+  record::Optional<int64_t> StartMiB;
   record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
 
@@ -57,7 +57,7 @@ SORREL_DESCRIBE(Disk, SORREL_JSON(Device, "device"),
                 SORREL_JSON(WipeTable, "wipeTable,omitempty"))
 
 struct PasswdGroup {
-  std::optional<int64_t> Gid;
+  record::Optional<int64_t> Gid;
   record::Text Name;
   record::Optional<record::Text> PasswordHash;
   std::optional<bool> System;
@@ -82,7 +82,7 @@ struct PasswdUser {
   record::List<v3_1::SSHAuthorizedKey> SSHAuthorizedKeys;
   record::Optional<record::Text> Shell;
   std::optional<bool> System;
-  std::optional<int64_t> UID;
+  record::Optional<int64_t> UID;
 
   std::string Key() const { return Name.str(); }
   SORREL_RECORD(PasswdUser);

@@ -36,7 +36,7 @@ SORREL_DESCRIBE(Custom, SORREL_JSON(Config, "config"),
 struct Clevis {
   std::optional<v3_2::Custom> Custom;  // written whenever present
   record::List<v3_2::Tang> Tang;
-  std::optional<int64_t> Threshold;
+  record::Optional<int64_t> Threshold;
   std::optional<bool> Tpm2;
   SORREL_RECORD(Clevis);
 };

@@ -66,8 +66,8 @@ struct Security {
 SORREL_DESCRIBE(Security, SORREL_JSON(TLS, "tls,omitempty"))
 
 struct Timeouts {
-  std::optional<int64_t> HTTPResponseHeaders;
-  std::optional<int64_t> HTTPTotal;
+  record::Optional<int64_t> HTTPResponseHeaders;
+  record::Optional<int64_t> HTTPTotal;
   SORREL_RECORD(Timeouts);
 };
 SORREL_DESCRIBE(Timeouts, SORREL_JSON(HTTPResponseHeaders, "httpResponseHeaders,omitempty"),

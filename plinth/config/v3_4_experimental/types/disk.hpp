@@ -25,8 +25,8 @@ struct Partition {
   int64_t Number = 0;  // 0: none given
   std::optional<bool> Resize;
   std::optional<bool> ShouldExist;
-  std::optional<int64_t> SizeMiB;
-  std::optional<int64_t> StartMiB;
+  record::Optional<int64_t> SizeMiB;
+  record::Optional<int64_t> StartMiB;
   record::Optional<record::Text> TypeGUID;
   std::optional<bool> WipePartitionEntry;
 

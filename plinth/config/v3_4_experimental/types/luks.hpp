@@ -48,7 +48,7 @@ SORREL_DESCRIBE(Tang, SORREL_JSON(Thumbprint, "thumbprint,omitempty"),
 struct Clevis {
   ClevisCustom Custom;
   record::List<v3_4_experimental::Tang> Tang;
-  std::optional<int64_t> Threshold;
+  record::Optional<int64_t> Threshold;
   std::optional<bool> Tpm2;
 
   // Whether anything here unlocks the volume: a custom pin, a key server,

@@ -19,7 +19,7 @@
 namespace sorrel::plinth::v3_4_experimental {
 
 struct NodeGroup {
-  std::optional<int64_t> ID;
+  record::Optional<int64_t> ID;
   record::Optional<record::Text> Name;
 
   Report Validate(const ContextPath& path) const;
@@ -28,7 +28,7 @@ struct NodeGroup {
 SORREL_DESCRIBE(NodeGroup, SORREL_JSON(ID, "id,omitempty"), SORREL_JSON(Name, "name,omitempty"))
 
 struct NodeUser {
-  std::optional<int64_t> ID;
+  record::Optional<int64_t> ID;
   record::Optional<record::Text> Name;
 
   Report Validate(const ContextPath& path) const;
@@ -61,7 +61,7 @@ Report ValidateFile(const ContextPath& path, const Node& node, const std::option
                     bool has_source);
 
 struct DirectoryEmbedded1 {
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
   SORREL_RECORD(DirectoryEmbedded1);
 };
 SORREL_DESCRIBE(DirectoryEmbedded1, SORREL_JSON(Mode, "mode,omitempty"))
@@ -75,7 +75,7 @@ SORREL_DESCRIBE(Directory, SORREL_EMBED(Node), SORREL_EMBED(DirectoryEmbedded1))
 struct FileEmbedded1 {
   record::List<Resource> Append;
   Resource Contents;
-  std::optional<int64_t> Mode;
+  record::Optional<int64_t> Mode;
 
   // Contents may be appended more than once.
   const record::NameSet& IgnoreDuplicates() const {

@@ -14,7 +14,7 @@ SORREL_NAMED_STRING(Group);  // a supplementary group of a user
 SORREL_NAMED_STRING(SSHAuthorizedKey);
 
 struct PasswdGroup {
-  std::optional<int64_t> Gid;
+  record::Optional<int64_t> Gid;
   record::Text Name;
   record::Optional<record::Text> PasswordHash;
   std::optional<bool> ShouldExist;
@@ -42,7 +42,7 @@ struct PasswdUser {
   record::Optional<record::Text> Shell;
   std::optional<bool> ShouldExist;
   std::optional<bool> System;
-  std::optional<int64_t> UID;
+  record::Optional<int64_t> UID;
 
   std::string Key() const { return Name.str(); }
   SORREL_RECORD(PasswdUser);

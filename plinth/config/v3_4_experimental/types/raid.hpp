@@ -34,7 +34,7 @@ struct Raid {
   typename V::Level Level;
   record::Text Name;
   record::List<RaidOption> Options;
-  std::optional<int64_t> Spares;
+  record::Optional<int64_t> Spares;
 
   std::string Key() const { return Name.str(); }
   const record::NameSet& IgnoreDuplicates() const {
