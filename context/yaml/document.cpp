@@ -18,8 +18,9 @@ namespace sorrel::context::yaml {
 std::string_view DocNodeRef::text() const {
   const auto& n = doc_->nodes_[index_];
   if (n.kind() != NodeKind::Scalar) return {};
-  if (n.flags() & Document::kInInput) return doc_->input_.substr(n.first, n.count);
-  return std::string_view(doc_->pool() + n.first, n.count);
+  const uint32_t count = doc_->Count(index_);
+  if (n.flags() & Document::kInInput) return doc_->input_.substr(n.first, count);
+  return std::string_view(doc_->pool() + n.first, count);
 }
 
 bool DocNodeRef::lasting() const {
@@ -162,7 +163,7 @@ size_t Document::MemoryBytes() const {
   size_t tags = 0;
   for (const auto& [k, v] : tags_) tags += sizeof(k) + v.capacity() + 32;
   return pool_.capacity() + nodes_.capacity() * sizeof(Node) + links_.capacity() * sizeof(uint32_t) +
-         tags;
+         tags + wide_.size() * (sizeof(Wide) + 32);
 }
 
 void Document::StartPool(Pool pool) {
@@ -198,7 +199,7 @@ bool Document::Link(uint32_t node, std::vector<uint32_t>& pending, size_t first)
   } else {
     links_.append(pending.data() + first, count);
   }
-  n.count = static_cast<uint32_t>(count);
+  SetCount(node, static_cast<uint32_t>(count));
   pending.resize(first);
   return true;
 }
@@ -476,10 +477,11 @@ class Loader {
     Document::Node n{};
     n.line_kind = static_cast<uint32_t>(std::min<size_t>(m.line + 1, Document::Node::kLineMask)) |
                   (static_cast<uint32_t>(kind) << 27);
-    n.column =
-        static_cast<uint32_t>(std::min<size_t>(m.column + 1, std::numeric_limits<uint32_t>::max()));
     doc_.nodes_.push_back(n);
-    return static_cast<uint32_t>(doc_.nodes_.size() - 1);
+    const auto id = static_cast<uint32_t>(doc_.nodes_.size() - 1);
+    doc_.SetColumnCount(id, static_cast<uint32_t>(std::min<size_t>(m.column + 1, std::numeric_limits<uint32_t>::max())),
+               0);
+    return id;
   }
 
   void Attach(uint32_t node) {
@@ -505,8 +507,8 @@ class Loader {
       return LocatedAt(ev.start_mark, PathHere(Here::kNext), "scalar too long");
     }
     uint32_t id = NewNode(ev.start_mark, NodeKind::Scalar);
+    doc_.SetCount(id, static_cast<uint32_t>(s.length));
     Document::Node& n = doc_.nodes_[id];
-    n.count = static_cast<uint32_t>(s.length);
     if (s.style == YAML_PLAIN_SCALAR_STYLE) n.add_flags(Document::kPlain);
     // Most scalars are written exactly as their value (plain, or quoted
     // without escapes): point into the input instead of copying. The bytes

@@ -244,13 +244,20 @@ class Document {
   friend class Loader;
   friend class JSONLoader;
 
-  // 16 bytes: the line shares its word with the kind and the flags, which
-  // leaves 2^27 lines, more than any input Sorrel reads has.
+  // 12 bytes: the line shares its word with the kind and the flags, which
+  // leaves 2^27 lines, more than any input Sorrel reads has, and the column
+  // its word with the count. A column or count of 0xffff or more (a long
+  // line, a long scalar, a large collection) moves both to wide_, which
+  // 100,000-file configs hold a handful of: the table is the largest part
+  // of the memory a translation takes while it decodes.
   struct Node {
     uint32_t line_kind;
-    uint32_t column;
-    uint32_t first;  // scalar: text offset; collection: index in links_; alias: target
-    uint32_t count;  // scalar: text length; mapping: pairs; sequence: items
+    uint32_t first;   // scalar: text offset; collection: index in links_; alias: target
+    uint32_t narrow;  // the column, and the count above it (kWide: both in wide_)
+    // count: scalar: text length; mapping: pairs; sequence: items
+
+    static constexpr uint32_t kNarrowLimit = 0xffff;
+    static constexpr uint32_t kWide = 0xffffffff;
 
     static constexpr uint32_t kLineMask = (1u << 27) - 1;
     uint32_t line() const { return line_kind & kLineMask; }
@@ -287,6 +294,29 @@ class Document {
   // its key), a sequence its items.
   detail::Table<uint32_t> links_;
   std::unordered_map<uint32_t, std::string> tags_;
+  struct Wide {
+    uint32_t column, count;
+  };
+  std::unordered_map<uint32_t, Wide> wide_;  // by node
+  uint32_t Column(uint32_t node) const {
+    const uint32_t w = nodes_[node].narrow;
+    return w != Node::kWide ? (w & 0xffff) : wide_.find(node)->second.column;
+  }
+  uint32_t Count(uint32_t node) const {
+    const uint32_t w = nodes_[node].narrow;
+    return w != Node::kWide ? (w >> 16) : wide_.find(node)->second.count;
+  }
+  void SetColumnCount(uint32_t node, uint32_t column, uint32_t count) {
+    Node& n = nodes_[node];
+    if (column < Node::kNarrowLimit && count < Node::kNarrowLimit) {
+      if (n.narrow == Node::kWide) wide_.erase(node);
+      n.narrow = column | (count << 16);
+    } else {
+      n.narrow = Node::kWide;
+      wide_[node] = Wide{column, count};
+    }
+  }
+  void SetCount(uint32_t node, uint32_t count) { SetColumnCount(node, Column(node), count); }
   // Key indexes of large mappings, by node; keys are copied, so that the
   // index stays valid however the document is moved.
   struct TextHash {
@@ -310,7 +340,7 @@ Status CheckKeysOf(DocNodeRef mapping);
 // compiler can fold them into the walk.
 inline NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind(); }
 inline int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line(); }
-inline int64_t DocNodeRef::column() const { return doc_->nodes_[index_].column; }
+inline int64_t DocNodeRef::column() const { return doc_->Column(index_); }
 inline bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
 inline std::string_view DocNodeRef::tag() const {
   if (!(doc_->nodes_[index_].flags() & Document::kTagged)) return {};
@@ -318,7 +348,7 @@ inline std::string_view DocNodeRef::tag() const {
 }
 inline size_t DocNodeRef::size() const {
   const auto& n = doc_->nodes_[index_];
-  return n.kind() == NodeKind::Mapping || n.kind() == NodeKind::Sequence ? n.count : 0;
+  return n.kind() == NodeKind::Mapping || n.kind() == NodeKind::Sequence ? doc_->Count(index_) : 0;
 }
 inline DocNodeRef DocNodeRef::key_as_written(size_t i) const {
   return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);

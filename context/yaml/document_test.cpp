@@ -349,6 +349,36 @@ Scalars ScalarsOf(const Document& doc, std::string_view input) {
 // libyaml counts characters where the input is indexed by bytes; after a
 // character of two, three or four bytes (ä, 設, 🚀) the texts must stay exact
 // and still point into the input wherever they are written as they are.
+// Columns and counts past 16 bits are kept beside the node table; both
+// loaders read them back exactly, and so do the nodes around them.
+TEST(DocumentTest, LongLinesScalarsAndCollectionsKeepTheirPlacesAndSizes) {
+  const size_t n = 70000;
+  std::string items;
+  for (size_t i = 0; i < n; ++i) items += "1,";
+  const std::string flow = "[" + items + "{k: v}]";  // k at column 2n + 3
+  const std::string big(n, 'x');
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "yaml");
+    const std::string input = json ? "{\"a\": " + flow.substr(0, flow.size() - 7) + "{\"k\": \"v\"}], \"b\": \"" +
+                                         big + "\", \"c\": 1}"
+                                   : "a: " + flow + "\nb: " + big + "\nc: 1\n";
+    auto doc = json ? Document::LoadJSON(input) : Document::Load(input);
+    ASSERT_TRUE(doc.ok()) << doc.error().text;
+    DocNodeRef root = doc->Root();
+    DocNodeRef seq = root.value(0);
+    ASSERT_EQ(seq.size(), n + 1);
+    DocNodeRef last = seq.item(n);
+    EXPECT_EQ(last.key(0).text(), "k");
+    EXPECT_EQ(last.key(0).column(), static_cast<int64_t>(2 * n + (json ? 9 : 6)));
+    EXPECT_EQ(last.value(0).text(), "v");
+    EXPECT_EQ(seq.item(n - 1).text(), "1");
+    EXPECT_EQ(root.value(1).text(), big);
+    EXPECT_EQ(root.value(1).column(), json ? static_cast<int64_t>(2 * n + 26) : 4);
+    EXPECT_EQ(root.value(2).text(), "1");
+    EXPECT_EQ(root.key(2).line(), json ? 1 : 3);
+  }
+}
+
 TEST(DocumentTest, TextsAfterMultiByteCharactersPointIntoTheInput) {
   struct Case {
     std::string name, input;

@@ -147,10 +147,10 @@ class JSONLoader {
   uint32_t NewNode(Place at, NodeKind kind, uint8_t flags) {
     Document::Node n{};
     n.line_kind = at.line | (static_cast<uint32_t>(kind) << 27);
-    n.column = at.column;
     n.add_flags(flags);
     doc_.nodes_.push_back(n);
     const auto id = static_cast<uint32_t>(doc_.nodes_.size() - 1);
+    doc_.SetColumnCount(id, at.column, 0);
     if (stack_.empty()) {
       doc_.root_ = id;
       doc_.has_root_ = true;
@@ -249,7 +249,7 @@ class JSONLoader {
     if (Status s = CheckSize()) return s;
     const uint32_t id = NewNode(at, NodeKind::Scalar, flags);
     doc_.nodes_[id].first = first;
-    doc_.nodes_[id].count = static_cast<uint32_t>(length);
+    doc_.SetCount(id, static_cast<uint32_t>(length));
     return std::nullopt;
   }
 
