@@ -405,6 +405,7 @@ class Walker {
         kinds_(checks.size(), Kind::kCustom),
         rules_(checks.size(), nullptr),
         path_(tag),
+        placeholder_(tag),
         key_(record::FieldKeyOf(tag)) {
     using Fn = Report (*)(ConstValueRef, const ContextPath&);
     for (size_t k = 0; k < checks.size(); ++k) {
@@ -481,7 +482,15 @@ class Walker {
           plan.own = OwnCheck::Of(*plan.type);
           plan.own_known = true;
         }
-        if (plan.own.Any()) Keep(k, plan.own.Run(*plan.type, v.ptr, Path(), rules_[k]));
+        if (plan.own.Any()) {
+          // A record's own check is a function of the record, its place
+          // and the rules, and nearly every record passes it: it runs at a
+          // placeholder place first, and again at its own (spelled out for
+          // it) only when it has something to say.
+          Report r = plan.own.Run(*plan.type, v.ptr, placeholder_, rules_[k]);
+          if (!r.Entries.empty()) r = plan.own.Run(*plan.type, v.ptr, Path(), rules_[k]);
+          Keep(k, std::move(r));
+        }
         break;
       case Kind::kDups:
         if (plan.type->kind == TypeKind::Record) {
@@ -560,6 +569,7 @@ class Walker {
   std::vector<const record::Rules*> rules_;  // per check of kind kOwn
   std::vector<Step> steps_;  // the steps from the root to the current value
   ContextPath path_;         // the steps spelled out, as far as `spelled_`
+  const ContextPath placeholder_;
   size_t spelled_ = 0;
   // The field names of the walk's tag, chosen once.
   record::FieldKey key_;
