@@ -47,6 +47,15 @@ inline constexpr PathId kRoot = 0;  // the empty path, "$"
 using StepCode = uint32_t;
 inline constexpr StepCode kSelf = 0xffffffffu;
 
+// A place as translation code holds it: a node and a step below it. The
+// step may also be two steps in one code (PathTable::Compound), for a
+// record whose pairs are kept in the entry of the record that holds it.
+struct Place {
+  PathId node;
+  StepCode step;
+  bool operator==(const Place&) const = default;
+};
+
 // A pair of places below a source node and an output node, one step deep
 // each: the pattern of what one record or list translated, shared by every
 // record that translated the same fields (see TranslationSet).
@@ -88,10 +97,49 @@ class PathTable {
   static StepCode IndexCode(int64_t index);
   // The code of a step that was never made is nothing (an unknown key).
   std::optional<StepCode> FindCode(const context::PathElement& element) const;
-  PathId ChildAt(PathId parent, StepCode code) { return code == kSelf ? parent : Intern(parent, code); }
+  PathId ChildAt(PathId parent, StepCode code) {
+    if (code == kSelf) return parent;
+    if (IsCompound(code)) {
+      const auto [first, second] = compounds_[code & kValueMask];
+      return Intern(Intern(parent, first), second);
+    }
+    return Intern(parent, code);
+  }
   std::optional<PathId> FindAt(PathId parent, StepCode code) const {
     if (code == kSelf) return parent;
+    if (IsCompound(code)) {
+      const auto [first, second] = compounds_[code & kValueMask];
+      std::optional<PathId> middle = Lookup(parent, first);
+      return middle ? Lookup(*middle, second) : std::nullopt;
+    }
     return Lookup(parent, code);
+  }
+  PathId ChildAt(Place place) { return ChildAt(place.node, place.step); }
+
+  // Two one-step codes as one, interned: a code of its own kind that
+  // ChildAt and FindAt follow both steps of. A record translated one step
+  // below the record that holds it keeps its pairs in its holder's entry
+  // under such codes, and so needs no node.
+  StepCode Compound(StepCode first, StepCode second);
+  // The code of two steps, if it was ever made.
+  std::optional<StepCode> FindCompound(StepCode first, StepCode second) const;
+  static bool IsCompound(StepCode code) { return code >= kCompoundBase && code < kCompoundEnd; }
+  // The first step of a code (the code itself unless it is two steps).
+  StepCode FirstOf(StepCode code) const {
+    return IsCompound(code) ? compounds_[code & kValueMask].first : code;
+  }
+  StepCode SecondOf(StepCode code) const {
+    return IsCompound(code) ? compounds_[code & kValueMask].second : kSelf;
+  }
+  // Whether a code is one step by a key's text (the steps of a record's fields).
+  static bool IsTextCode(StepCode code) { return (code >> kKindShift) == kText; }
+  // `step` below a place: one step further in the same code where that
+  // code is one step, at the node of the place (made here) where it is two.
+  Place Below(Place place, StepCode step) {
+    if (step == kSelf) return place;
+    if (place.step == kSelf) return Place{place.node, step};
+    if (IsCompound(place.step)) return Place{ChildAt(place), step};
+    return Place{place.node, Compound(place.step, step)};
   }
   StepCode CodeAt(PathId id) const { return nodes_[id].step; }
   void AppendCode(std::string& out, StepCode code) const { AppendStep(out, code); }
@@ -152,9 +200,12 @@ class PathTable {
   size_t MemoryBytes() const;
 
  private:
-  enum StepKind : uint32_t { kText = 0, kIndex = 1, kKey = 2 };
+  enum StepKind : uint32_t { kText = 0, kIndex = 1, kKey = 2, kTwoSteps = 3 };
   static constexpr uint32_t kKindShift = 30;
   static constexpr uint32_t kValueMask = (1u << kKindShift) - 1;
+  static constexpr StepCode kCompoundBase = kTwoSteps << kKindShift;
+  // kSelf and the sets' marker just below it are codes of the same kind.
+  static constexpr StepCode kCompoundEnd = 0xfffffffeu;
 
   // The children of a node are found from the node itself, so that a walk
   // that makes paths in document order reads memory mostly in order too: a
@@ -223,6 +274,13 @@ class PathTable {
   std::vector<ShapeStep> shape_steps_;
   std::vector<std::pair<uint32_t, uint32_t>> shapes_;
   std::vector<uint32_t> shape_slots_;
+  // Interned two-step codes: their steps by index, found through an
+  // open-addressing table of index + 1, and a filter of the first steps
+  // any of them begins with, so that asking about a step no two-step code
+  // begins with costs no probe.
+  std::vector<std::pair<StepCode, StepCode>> compounds_;
+  std::vector<uint32_t> compound_slots_;
+  std::array<uint64_t, 4> compound_firsts_{};
 };
 
 }  // namespace sorrel::translate

@@ -191,7 +191,7 @@ void TranslationSet::Add(PathId from, PathId to) {
 }
 
 void TranslationSet::Put(PathId from, PathId to) {
-  if (heads_.size() != 0 || !open_.empty()) Displace(to, kSelf, true);
+  if (heads_.size() != 0 || !open_.empty()) Displace(to);
   size_ += pairs_.Set(to, from, table_->size());
 }
 
@@ -209,27 +209,34 @@ void TranslationSet::Remove(uint32_t index, const StepCode* steps, size_t n) {
   e.shape = k == 0 ? kNoShape : table_->InternShape(kept, k);
 }
 
-void TranslationSet::Displace(PathId to, StepCode step, bool pending) {
-  // The place is `to` itself or the step below it; with the node itself, a
-  // record one level up may hold it as one of its steps.
-  const bool self = step == kSelf;
-  const PathId up = self && to != kRoot ? table_->Parent(to) : to;
-  const StepCode up_step = self && to != kRoot ? table_->CodeAt(to) : step;
+void TranslationSet::Displace(PathId to) {
+  Release(to, kSelf);
+  ReleaseAbove(to, kSelf);
+}
+
+void TranslationSet::Release(PathId holder, StepCode step) {
   if (heads_.size() != 0) {
-    if (std::optional<uint32_t> head = heads_.Find(to)) {
+    if (std::optional<uint32_t> head = heads_.Find(holder)) {
       for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, &step, 1);
     }
-    if (self && to != kRoot) {
-      if (std::optional<uint32_t> head = heads_.Find(up)) {
-        for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, &up_step, 1);
-      }
-    }
   }
-  if (!pending) return;
   for (size_t i = 0; i < open_.size(); ++i) {
-    const bool here = open_[i].to == to;
-    const bool above = self && to != kRoot && open_[i].to == up;
-    if (here || above) Forget(i, here ? &step : &up_step, 1);
+    if (open_[i].to == holder) Forget(i, &step, 1);
+  }
+}
+
+void TranslationSet::ReleaseAbove(PathId node, StepCode step) {
+  if (node == kRoot) return;
+  const PathId up = table_->Parent(node);
+  const StepCode at = table_->CodeAt(node);
+  if (step != kSelf) {
+    if (std::optional<StepCode> two = table_->FindCompound(at, step)) Release(up, *two);
+    return;
+  }
+  Release(up, at);
+  if (up == kRoot) return;
+  if (std::optional<StepCode> two = table_->FindCompound(table_->CodeAt(up), at)) {
+    Release(table_->Parent(up), *two);
   }
 }
 
@@ -246,16 +253,7 @@ void TranslationSet::PutEntry(PathId from, PathId to, uint32_t shape_id) {
   PathTable::ShapeView shape = table_->Shape(shape_id);
   StepCode steps[kMaxShape];
   size_t n = 0;
-  bool self = false;
-  for (const ShapeStep& s : shape) {
-    steps[n++] = s.to;
-    self |= s.to == kSelf;
-  }
-  // With the node itself, a record one level up may hold it as one of its
-  // steps.
-  const bool above = self && to != kRoot;
-  const PathId up = above ? table_->Parent(to) : kRoot;
-  const StepCode at = above ? table_->CodeAt(to) : kSelf;
+  for (const ShapeStep& s : shape) steps[n++] = s.to;
   // Removing steps from entries leaves the entries' list at `to` as it is.
   std::optional<uint32_t> head;
   if (heads_.size() != 0) {
@@ -263,38 +261,35 @@ void TranslationSet::PutEntry(PathId from, PathId to, uint32_t shape_id) {
     if (head) {
       for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, steps, n);
     }
-    if (above) {
-      if (std::optional<uint32_t> over = heads_.Find(up)) {
-        for (uint32_t i = *over + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, &at, 1);
-      }
-    }
   }
   for (size_t i = 0; i < open_.size(); ++i) {
-    if (open_[i].to == to) {
-      Forget(i, steps, n);
-    } else if (above && open_[i].to == up) {
-      Forget(i, &at, 1);
-    }
+    if (open_[i].to == to) Forget(i, steps, n);
   }
-  // A step's place may be a node already, held alone or as the record
-  // there itself.
+  // A step's place may be held in another form too: by a record above, or
+  // as a node, alone, as the record there itself, or within the record
+  // one step below.
   if (pairs_.size() != 0 || heads_.size() != 0 || !open_.empty()) {
+    auto release_node = [&](PathId node) {
+      if (pairs_.size() != 0) size_ -= pairs_.Erase(node);
+      Release(node, kSelf);
+    };
     for (size_t i = 0; i < n; ++i) {
-      if (steps[i] == kSelf) {
+      const StepCode step = steps[i];
+      if (step == kSelf) {
         if (pairs_.size() != 0) size_ -= pairs_.Erase(to);
+        ReleaseAbove(to, kSelf);
         continue;
       }
-      std::optional<PathId> node = table_->FindAt(to, steps[i]);
-      if (!node) continue;
-      if (pairs_.size() != 0) size_ -= pairs_.Erase(*node);
-      if (heads_.size() != 0) {
-        if (std::optional<uint32_t> below = heads_.Find(*node)) {
-          for (uint32_t j = *below + 1; j != 0; j = entries_[j - 1].next) Remove(j - 1, &kSelf, 1);
-        }
+      if (PathTable::IsCompound(step)) {
+        std::optional<PathId> middle = table_->FindAt(to, table_->FirstOf(step));
+        if (!middle) continue;
+        const StepCode second = table_->SecondOf(step);
+        Release(*middle, second);
+        if (std::optional<PathId> node = table_->FindAt(*middle, second)) release_node(*node);
+        continue;
       }
-      for (size_t k = 0; k < open_.size(); ++k) {
-        if (open_[k].to == *node) Forget(k, &kSelf, 1);
-      }
+      ReleaseAbove(to, step);
+      if (std::optional<PathId> node = table_->FindAt(to, step)) release_node(*node);
     }
   }
   if (entries_.size() >= 0xfffffffeu) Panic("too many records in one translation");
@@ -315,15 +310,41 @@ uint32_t TranslationSet::ShapeOf(const ShapeStep* steps, size_t n) {
 }
 
 void TranslationSet::Open(PathId from, PathId to) {
-  if (!open_.empty() && open_.back().from == from && open_.back().to == to) {
+  if (!open_.empty() && open_.back().from == from && open_.back().to == to &&
+      open_.back().inner_from == kSelf) {
     ++open_.back().joined;  // an embedded record: its pairs are its holder's
     return;
   }
   open_.push_back(Opened{from, to, static_cast<uint32_t>(pending_.size()), 0});
 }
 
+std::pair<Place, Place> TranslationSet::OpenAt(PathId from, StepCode from_step, PathId to,
+                                                StepCode to_step) {
+  if (!open_.empty() && open_.back().from == from && open_.back().to == to) {
+    Opened& o = open_.back();
+    if (o.inner_from != kSelf) {
+      if (from_step == o.inner_from && to_step == o.inner_to) {
+        ++o.inner_joined;  // embedded in the record kept within
+        return {Place{from, from_step}, Place{to, to_step}};
+      }
+    } else if (PathTable::IsTextCode(from_step) && PathTable::IsTextCode(to_step)) {
+      // A field's record: kept within this one. (A list's items are not:
+      // there may be thousands of them.)
+      o.inner_from = from_step;
+      o.inner_to = to_step;
+      return {Place{from, from_step}, Place{to, to_step}};
+    }
+  }
+  const PathId fn = table_->ChildAt(from, from_step);
+  const PathId tn = from == to && from_step == to_step ? fn : table_->ChildAt(to, to_step);
+  Open(fn, tn);
+  return {Place{fn, kSelf}, Place{tn, kSelf}};
+}
+
 void TranslationSet::AddAt(PathId from, StepCode from_step, PathId to, StepCode to_step) {
   ++adds_;
+  // With a record kept within the innermost one, the pairs of both are
+  // pending alike.
   if (!open_.empty() && open_.back().from == from && open_.back().to == to) {
     const Opened& o = open_.back();
     // A record's pairs are few; a long list is kept as single pairs at its
@@ -344,6 +365,16 @@ void TranslationSet::AddAt(PathId from, StepCode from_step, PathId to, StepCode 
 
 void TranslationSet::Close() {
   if (open_.empty()) Panic("TranslationSet::Close without Open");
+  if (open_.back().inner_from != kSelf) {
+    // The record kept within: its pairs are pending in its holder's.
+    Opened& o = open_.back();
+    if (o.inner_joined != 0) {
+      --o.inner_joined;
+    } else {
+      o.inner_from = o.inner_to = kSelf;
+    }
+    return;
+  }
   if (open_.back().joined != 0) {
     --open_.back().joined;
     return;
@@ -385,31 +416,61 @@ std::optional<PathId> TranslationSet::FromEntries(PathId to, StepCode step) cons
   return std::nullopt;
 }
 
+bool TranslationSet::HoldsBelow(PathId to, StepCode step) const {
+  std::optional<uint32_t> head = heads_.Find(to);
+  if (!head) return false;
+  for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) {
+    const Entry& e = entries_[i - 1];
+    if (e.shape == kNoShape) continue;
+    for (const ShapeStep& s : table_->Shape(e.shape)) {
+      if (PathTable::IsCompound(s.to) && table_->FirstOf(s.to) == step) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<PathId> TranslationSet::FromOf(PathId to) const {
   if (std::optional<uint32_t> from = pairs_.Find(to)) return *from;
   if (heads_.size() == 0) return std::nullopt;
   if (std::optional<PathId> from = FromEntries(to, kSelf)) return from;
   if (to == kRoot) return std::nullopt;
-  return FromEntries(table_->Parent(to), table_->CodeAt(to));
+  const PathId up = table_->Parent(to);
+  if (std::optional<PathId> from = FromEntries(up, table_->CodeAt(to))) return from;
+  if (up == kRoot) return std::nullopt;
+  std::optional<StepCode> two = table_->FindCompound(table_->CodeAt(up), table_->CodeAt(to));
+  return two ? FromEntries(table_->Parent(up), *two) : std::nullopt;
 }
 
 std::optional<PathId> TranslationSet::FromOfChild(PathId parent, const PathElement& step) const {
   if (std::optional<PathId> node = table_->FindStep(parent, step)) return FromOf(*node);
-  // Not a node: only a record's entry one step up can hold it.
+  // Not a node: only records' entries one or two steps up can hold it.
   std::optional<StepCode> code = table_->FindCode(step);
   if (!code || heads_.size() == 0) return std::nullopt;
-  return FromEntries(parent, *code);
+  // Places below it are kept there too; those who step down from it find
+  // its node.
+  if (HoldsBelow(parent, *code)) return FromOf(table_->ChildAt(parent, *code));
+  if (std::optional<PathId> from = FromEntries(parent, *code)) return from;
+  if (parent == kRoot) return std::nullopt;
+  std::optional<StepCode> two = table_->FindCompound(table_->CodeAt(parent), *code);
+  return two ? FromEntries(table_->Parent(parent), *two) : std::nullopt;
 }
 
 std::optional<PathId> TranslationSet::FromOfPath(const ContextPath& to) const {
-  if (to.Path.empty()) return FromOf(kRoot);
   PathId at = kRoot;
-  for (size_t i = 0; i + 1 < to.Path.size(); ++i) {
+  size_t i = 0;
+  for (; i < to.Path.size(); ++i) {
     std::optional<PathId> next = table_->FindStep(at, to.Path[i]);
-    if (!next) return std::nullopt;
+    if (!next) break;
     at = *next;
   }
-  return FromOfChild(at, to.Path.back());
+  if (i == to.Path.size()) return FromOf(at);
+  if (i + 1 == to.Path.size()) return FromOfChild(at, to.Path[i]);
+  // Two steps below the last node: only a record's entry there holds it.
+  if (i + 2 != to.Path.size() || heads_.size() == 0) return std::nullopt;
+  std::optional<StepCode> first = table_->FindCode(to.Path[i]);
+  std::optional<StepCode> second = table_->FindCode(to.Path[i + 1]);
+  std::optional<StepCode> two = first && second ? table_->FindCompound(*first, *second) : std::nullopt;
+  return two ? FromEntries(at, *two) : std::nullopt;
 }
 
 void TranslationSet::ForEach(const std::function<void(PathId, PathId)>& visit) const {
@@ -499,33 +560,49 @@ void TranslationSet::MergeP2(const PathElement& from, const PathElement& to,
 TranslationSet TranslationSet::Descend(const ContextPath& prefix) const {
   TranslationSet out(FromTag, ToTag, table_);
   PathId base = kRoot;
-  for (size_t i = 0; i < prefix.Path.size(); ++i) {
+  size_t i = 0;
+  for (; i < prefix.Path.size(); ++i) {
     std::optional<PathId> next = table_->FindStep(base, prefix.Path[i]);
-    if (next) {
-      base = *next;
-      continue;
-    }
-    // No node there, so nothing lies below it, but a record one step up
-    // may hold the place itself.
-    if (i + 1 == prefix.Path.size()) {
+    if (!next) break;
+    base = *next;
+  }
+  if (i < prefix.Path.size()) {
+    // Records hold places up to two steps below their nodes: the prefix is
+    // made a node when it may be one of them, and nothing lies below it
+    // otherwise.
+    if (prefix.Path.size() - i > 2) return out;
+    for (; i < prefix.Path.size(); ++i) {
       std::optional<StepCode> code = table_->FindCode(prefix.Path[i]);
-      std::optional<PathId> from = code ? FromEntries(base, *code) : std::nullopt;
-      if (from) out.Add(*from, kRoot);
+      if (!code) return out;
+      base = table_->ChildAt(base, *code);
     }
-    return out;
   }
   pairs_.ForEach([&](PathId to, uint32_t from) {
     if (table_->IsAncestorOrSelf(base, to)) out.Add(from, table_->Graft(kRoot, *table_, to, base));
   });
+  // The records one and two levels up may hold the prefix and what lies
+  // below it.
   const StepCode base_step = base == kRoot ? kSelf : table_->CodeAt(base);
+  const PathId up = base == kRoot ? kRoot : table_->Parent(base);
+  const std::optional<StepCode> two = base != kRoot && up != kRoot
+                                          ? table_->FindCompound(table_->CodeAt(up), base_step)
+                                          : std::nullopt;
   for (const Entry& e : entries_) {
     if (e.shape == kNoShape) continue;
     if (table_->IsAncestorOrSelf(base, e.to)) {
       out.adds_ += table_->Shape(e.shape).size();
       out.PutEntry(e.from, table_->Graft(kRoot, *table_, e.to, base), e.shape);
-    } else if (base != kRoot && e.to == table_->Parent(base)) {
+    } else if (base != kRoot && e.to == up) {
       for (const ShapeStep& s : table_->Shape(e.shape)) {
-        if (s.to == base_step) out.Add(SourceOf(e, s.from), kRoot);
+        if (s.to == base_step) {
+          out.Add(SourceOf(e, s.from), kRoot);
+        } else if (PathTable::IsCompound(s.to) && table_->FirstOf(s.to) == base_step) {
+          out.Add(SourceOf(e, s.from), table_->ChildAt(kRoot, table_->SecondOf(s.to)));
+        }
+      }
+    } else if (two && e.to == table_->Parent(up)) {
+      for (const ShapeStep& s : table_->Shape(e.shape)) {
+        if (s.to == *two) out.Add(SourceOf(e, s.from), kRoot);
       }
     }
   }

@@ -24,6 +24,14 @@
 // pairs through Open/AddAt/Close: pairs added between an Open and its
 // Close one step below its nodes become the record's entry.
 //
+// A record held by a field of the record being translated (a file's
+// contents) is kept in its holder's entry too, when it lies one key step
+// below the holder's nodes on both sides: its own place is one of the
+// holder's steps and its fields are two-step codes (PathTable::Compound),
+// so that neither its nodes nor an entry of its own are made. Every reader
+// therefore looks for a place at its node, one step below its parent's
+// and two steps below its grandparent's.
+//
 // The stored paths carry no tag of their own: a path read back from a set is
 // tagged with the set's FromTag or ToTag.
 #pragma once
@@ -76,6 +84,13 @@ class TranslationSet {
   // through AddAt one step below these nodes are kept as one entry. Opens
   // nest; one at the nodes of the innermost open record joins it.
   void Open(PathId from, PathId to);
+  // The same for the record at `from_step` below `from` and `to_step` below
+  // `to`, which tells the places its pairs are to be added below: its
+  // nodes, or, for a record one key step below the innermost open record's
+  // nodes on both sides, the places themselves, kept in that record's
+  // entry without nodes. One at the places of the innermost open record
+  // joins it.
+  std::pair<Place, Place> OpenAt(PathId from, StepCode from_step, PathId to, StepCode to_step);
   void Close();
   // Add() for the places `from_step` below `from` and `to_step` below `to`
   // (kSelf: the node itself), made into nodes only when they do not belong
@@ -187,6 +202,11 @@ class TranslationSet {
     PathId to;
     uint32_t begin;  // its first pending pair
     uint32_t joined;  // opens at the same nodes folded into this one
+    // The steps of the record kept within this one while it is open (see
+    // OpenAt; kSelf: none), and the opens at its places that joined it.
+    StepCode inner_from = kSelf;
+    StepCode inner_to = kSelf;
+    uint32_t inner_joined = 0;
   };
 
   // The interned id of a record's pairs, found first among the shapes met
@@ -197,9 +217,15 @@ class TranslationSet {
   void Put(PathId from, PathId to);
   // The entry of a record, replacing whatever said where its places came from.
   void PutEntry(PathId from, PathId to, uint32_t shape);
-  // Takes the places of `to` (kSelf: the node; else the step below it) out
-  // of every entry and of the open records' pending pairs.
-  void Displace(PathId to, StepCode step, bool pending);
+  // Takes the output node `to` out of every entry and of the open records'
+  // pending pairs.
+  void Displace(PathId to);
+  // Takes the place `step` below `holder` out of the entries at `holder`
+  // and the pending pairs of the records open there.
+  void Release(PathId holder, StepCode step);
+  // The same for the records one and two levels above `node` that may hold
+  // that place (`step` kSelf or one step).
+  void ReleaseAbove(PathId node, StepCode step);
   // Takes the output steps `steps` out of the pending pairs of the open
   // record `open` (an index of open_).
   void Forget(size_t open, const StepCode* steps, size_t n);
@@ -208,6 +234,9 @@ class TranslationSet {
   // The source of the output place `step` below `to` as a node, from the
   // entries only.
   std::optional<PathId> FromEntries(PathId to, StepCode step) const;
+  // Whether an entry at `to` holds a place two steps below it that begins
+  // with `step`.
+  bool HoldsBelow(PathId to, StepCode step) const;
   PathId SourceOf(const Entry& e, StepCode from_step) const { return table_->ChildAt(e.from, from_step); }
 
   std::shared_ptr<PathTable> table_;

@@ -165,40 +165,59 @@ TEST(TranslationSet, DebugTextIsSortedByOutputPath) {
             "$.storage.files.0.path \u2192 $.storage.files.0.path\n");
 }
 
+// The path of a place, which need not be a node.
+ContextPath PathOf(const PathTable& table, Place p, const std::string& tag) {
+  ContextPath path = table.ToPath(p.node, tag);
+  if (p.step == kSelf) return path;
+  const StepCode first = table.FirstOf(p.step);
+  path.Path.push_back(table.ElementOf(first));
+  if (first != p.step) path.Path.push_back(table.ElementOf(table.SecondOf(p.step)));
+  return path;
+}
+
 // Records' pairs kept as entries must answer exactly as the same pairs
 // added one by one would: a reference map, filled with every pair as it is
 // added (last one wins), is compared with the set after random runs of
-// nested records, single pairs landing on records still open, records
-// replacing records at the same nodes, and lists too long for an entry.
+// nested records (by nodes, and by places, which keeps a record one step
+// below its holder within the holder's entry, and records below that),
+// single pairs landing on records still open, records replacing records at
+// the same places, lists too long for an entry, and look-ups that make
+// nodes while records are open.
 TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     auto table = std::make_shared<PathTable>();
     TranslationSet ts("yaml", "json", table);
-    std::map<PathId, PathId> want;  // output node -> source node
+    // Output path -> (source path, output path), by the output path's text.
+    std::map<std::string, Translation> want;
     const StepCode codes[] = {kSelf, table->LiteralCode("a"), table->LiteralCode("b"),
                               table->KeyCode(table->KeyIdOf("c")), PathTable::IndexCode(0),
                               PathTable::IndexCode(1)};
     auto code = [&] { return codes[rng() % 6]; };
+    auto step = [&] { return codes[1 + rng() % 5]; };  // never the place itself
     std::vector<PathId> nodes = {kRoot};
     auto node = [&] { return nodes[rng() % nodes.size()]; };
     auto grow = [&](PathId at) {
-      PathId n = table->ChildAt(at, codes[1 + rng() % 5]);
+      PathId n = table->ChildAt(at, step());
       nodes.push_back(n);
       return n;
     };
-    std::vector<std::pair<PathId, PathId>> open;
-    for (int op = 0; op < 60; ++op) {
-      switch (rng() % 6) {
-        case 0: {  // a record below the innermost one, or at its very nodes
-          PathId f = open.empty() ? node() : open.back().first;
-          PathId t = open.empty() ? node() : open.back().second;
+    auto expect = [&](Place from, Place to) {
+      Translation t{PathOf(*table, from, "yaml"), PathOf(*table, to, "json")};
+      want[t.To.String()] = t;
+    };
+    std::vector<std::pair<Place, Place>> open;  // the places pairs are added below
+    for (int op = 0; op < 70; ++op) {
+      switch (rng() % 8) {
+        case 0: {  // a record by nodes, below the innermost one or at its very nodes
+          PathId f = open.empty() ? node() : table->ChildAt(open.back().first);
+          PathId t = open.empty() ? node() : table->ChildAt(open.back().second);
           if (rng() % 4 != 0) {
             f = grow(f);
             t = rng() % 3 == 0 ? f : grow(t);
           }
           ts.Open(f, t);
-          open.emplace_back(f, t);
+          open.emplace_back(Place{f, kSelf}, Place{t, kSelf});
           break;
         }
         case 1:
@@ -207,31 +226,60 @@ TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
             open.pop_back();
           }
           break;
-        case 2: {  // a single pair anywhere, often on an open record's places
-          PathId to = rng() % 2 == 0 || open.empty() ? node() : open[rng() % open.size()].second;
+        case 2: {  // a single pair anywhere, often on or below an open record's places
+          PathId to = node();
+          if (rng() % 2 == 0 && !open.empty()) {
+            const Place at = open[rng() % open.size()].second;
+            to = table->ChildAt(rng() % 2 == 0 ? at : table->Below(at, step()));
+          }
           if (rng() % 2 == 0) to = table->ChildAt(to, code());
           PathId from = node();
           ts.Add(from, to);
-          want[to] = from;
+          expect(Place{from, kSelf}, Place{to, kSelf});
           break;
         }
         case 3:
         case 4: {  // a pair of the innermost record (or elsewhere)
-          PathId f = open.empty() || rng() % 5 == 0 ? node() : open.back().first;
-          PathId t = open.empty() || rng() % 5 == 0 ? node() : open.back().second;
-          StepCode fs = code(), tstep = code();
-          ts.AddAt(f, fs, t, tstep);
-          // The reference makes the nodes at once; the set should not need to.
-          want[table->ChildAt(t, tstep)] = table->ChildAt(f, fs);
+          Place f{node(), kSelf}, t{node(), kSelf};
+          if (!open.empty() && rng() % 5 != 0) f = open.back().first;
+          if (!open.empty() && rng() % 5 != 0) t = open.back().second;
+          f = table->Below(f, code());
+          t = table->Below(t, code());
+          ts.AddAt(f.node, f.step, t.node, t.step);
+          expect(f, t);
           break;
         }
         case 5:
           if (rng() % 4 == 0 && !open.empty()) {  // a long list: more pairs than an entry holds
             for (int i = 0; i < 40; ++i) {
-              StepCode at = PathTable::IndexCode(i % 35);
-              ts.AddAt(open.back().first, at, open.back().second, at);
-              want[table->ChildAt(open.back().second, at)] = table->ChildAt(open.back().first, at);
+              const StepCode at = PathTable::IndexCode(i % 35);
+              const Place f = table->Below(open.back().first, at);
+              const Place t = table->Below(open.back().second, at);
+              ts.AddAt(f.node, f.step, t.node, t.step);
+              expect(f, t);
             }
+          }
+          break;
+        case 6: {  // a record by places: one step below the innermost, at its places, or elsewhere
+          Place f{node(), kSelf}, t{node(), kSelf};
+          if (!open.empty()) {
+            f = open.back().first;
+            t = open.back().second;
+          }
+          if (rng() % 4 != 0) {
+            const StepCode s = step();
+            f = table->Below(f, s);
+            t = table->Below(t, rng() % 2 == 0 ? s : step());
+          }
+          open.push_back(ts.OpenAt(f.node, f.step, t.node, t.step));
+          break;
+        }
+        case 7:  // something asks: a place below an open record becomes a node
+          if (!open.empty()) {
+            const Place at = open[rng() % open.size()].second;
+            PathId n = table->ChildAt(rng() % 2 == 0 ? at : table->Below(at, step()));
+            nodes.push_back(n);
+            ts.Lookup(table->ToPath(n, "json"));
           }
           break;
       }
@@ -240,19 +288,42 @@ TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
       ts.Close();
       open.pop_back();
     }
-    EXPECT_EQ(ts.size(), want.size()) << "round " << round;
     std::vector<Translation> expected;
-    for (auto [to, from] : want) {
-      expected.push_back(Translation{table->ToPath(from, "yaml"), table->ToPath(to, "json")});
+    for (const auto& [key, t] : want) expected.push_back(t);
+    EXPECT_EQ(ts.size(), want.size()) << "round " << round;
+    // Look-ups first, while most places are no nodes: every place recorded,
+    // and every place one step below a node that is not.
+    for (const Translation& t : expected) ASSERT_EQ(ts.Lookup(t.To), t) << "round " << round;
+    const PathId made = static_cast<PathId>(table->size());
+    for (PathId n = 0; n < made; ++n) {
+      for (StepCode c : codes) {
+        const ContextPath to = PathOf(*table, Place{n, c}, "json");
+        auto it = want.find(to.String());
+        ASSERT_EQ(ts.Lookup(to), it == want.end() ? std::nullopt : std::optional(it->second))
+            << "round " << round << " at " << to.String();
+      }
     }
-    std::sort(expected.begin(), expected.end(), [&](const Translation& x, const Translation& y) {
-      return x.To.String() < y.To.String();
-    });
-    ASSERT_EQ(Text(ts.Translations()), Text(expected)) << "round " << round;
     for (PathId n = 0; n < table->size(); ++n) {
-      auto it = want.find(n);
-      ASSERT_EQ(ts.FromOf(n), it == want.end() ? std::nullopt : std::optional<PathId>(it->second))
-          << "round " << round << " node " << table->String(n);
+      auto it = want.find(table->String(n));
+      ASSERT_EQ(ts.FromOf(n).has_value(), it != want.end()) << "round " << round << " node " << table->String(n);
+      if (it != want.end()) {
+        ASSERT_EQ(table->ToPath(*ts.FromOf(n), "yaml"), it->second.From);
+      }
+    }
+    for (const ContextPath& prefix : {MakePath("json", "a"), MakePath("json", "b"), MakePath("json", "a", "b"),
+                                      MakePath("json", "b", int64_t{0}), MakePath("json", "a", "c", "a")}) {
+      std::vector<Translation> below;
+      for (const Translation& t : expected) {
+        if (t.To.Path.size() >= prefix.Path.size() &&
+            std::equal(prefix.Path.begin(), prefix.Path.end(), t.To.Path.begin())) {
+          below.push_back({t.From, ContextPath("json", {t.To.Path.begin() + prefix.Path.size(), t.To.Path.end()})});
+        }
+      }
+      std::sort(below.begin(), below.end(), [&](const Translation& x, const Translation& y) {
+        return x.To.String() < y.To.String();
+      });
+      ASSERT_EQ(Text(ts.Descend(prefix).Translations()), Text(below))
+          << "round " << round << " below " << prefix.String();
     }
     // Moves keep entries whole; their answers stay those of the pairs.
     TranslationSet moved = ts.PrefixPaths(MakePath("yaml", "x"), MakePath("json", "y", int64_t{2}));
@@ -272,18 +343,7 @@ TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
     }
     ASSERT_EQ(moved.size(), want.size());
     ASSERT_EQ(Text(copied.Translations()), Text(expected));
-    for (const char* key : {"a", "b"}) {
-      std::vector<Translation> below;
-      for (const Translation& t : expected) {
-        if (!t.To.Path.empty() && t.To.Path[0] == PathElement(key)) {
-          below.push_back({t.From, ContextPath("json", {t.To.Path.begin() + 1, t.To.Path.end()})});
-        }
-      }
-      std::sort(below.begin(), below.end(), [&](const Translation& x, const Translation& y) {
-        return x.To.String() < y.To.String();
-      });
-      ASSERT_EQ(Text(ts.Descend(MakePath("json", key)).Translations()), Text(below)) << "round " << round;
-    }
+    ASSERT_EQ(Text(ts.Translations()), Text(expected)) << "round " << round;
   }
 }
 
@@ -310,6 +370,38 @@ TEST(TranslationSet, ARecordsFieldsNeedNoNodesUntilAskedFor) {
   EXPECT_FALSE(ts.Lookup(MakePath("json", "storage", "files", int64_t{42}, "inline")));
   EXPECT_EQ(Lines(ts.Descend(MakePath("json", "storage", "files", int64_t{7}, "path"))),
             std::vector<std::string>{"$.storage.files.7.path -> $"});
+}
+
+// A record one key step below the innermost open one is kept in that
+// record's entry, without nodes; stepping down to it place by place (as
+// report paths are placed) still reaches what lies below it.
+TEST(TranslationSet, ARecordKeptWithinItsHolderIsReachedStepByStep) {
+  auto table = std::make_shared<PathTable>();
+  TranslationSet ts("yaml", "json", table);
+  const StepCode contents = table->LiteralCode("contents");
+  for (int i = 0; i < 10; ++i) {
+    PathId from = table->Index(table->Child(kRoot, "files"), i);
+    PathId to = table->Index(table->Child(kRoot, "out"), i);
+    ts.Open(from, to);
+    auto [f, t] = ts.OpenAt(from, contents, to, contents);
+    EXPECT_EQ(f, (Place{from, contents}));
+    ts.AddAt(f.node, table->Below(f, table->LiteralCode("inline")).step, t.node,
+             table->Below(t, table->LiteralCode("source")).step);
+    ts.AddAt(f.node, f.step, t.node, t.step);
+    ts.Close();
+    ts.AddAt(from, kSelf, to, kSelf);
+    ts.Close();
+  }
+  EXPECT_EQ(table->size(), 23u);  // the root, files, out and the items
+  EXPECT_EQ(ts.size(), 30u);
+  const PathId item = *table->Find(MakePath("json", "out", int64_t{3}));
+  std::optional<PathId> from = ts.FromOfChild(item, "contents");
+  ASSERT_TRUE(from);
+  EXPECT_EQ(table->String(*from), "$.files.3.contents");
+  std::optional<PathId> node = table->FindStep(item, "contents");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(table->String(*ts.FromOfChild(*node, "source")), "$.files.3.contents.inline");
+  EXPECT_FALSE(ts.FromOfChild(*node, "inline"));
 }
 
 TEST(TranslationSet, PrefixReportPutsTheElementInFront) {

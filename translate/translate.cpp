@@ -23,22 +23,20 @@ PathId Below(PathTable& table, PathId id, std::initializer_list<PathElement> ste
 
 }  // namespace
 
-PathId Frame::From(std::initializer_list<PathElement> steps) const { return Below(table(), from_, steps); }
-PathId Frame::To(std::initializer_list<PathElement> steps) const { return Below(table(), to_, steps); }
+PathId Frame::From(std::initializer_list<PathElement> steps) const { return Below(table(), from(), steps); }
+PathId Frame::To(std::initializer_list<PathElement> steps) const { return Below(table(), to(), steps); }
 
 void Frame::Add(std::initializer_list<PathElement> from, std::initializer_list<PathElement> to) {
-  // The last step of each side stays a step: a pair one step below the
-  // frame is kept in its record's entry without nodes of its own.
+  // The last steps of each side stay steps: a pair one or two steps below
+  // the frame is kept in its record's entry without nodes of its own.
   PathTable& t = table();
-  auto place = [&](PathId base, std::initializer_list<PathElement> steps) {
-    if (steps.size() == 0) return std::pair{base, kSelf};
-    const PathElement* last = steps.end() - 1;
-    for (const PathElement* e = steps.begin(); e != last; ++e) base = t.Step(base, *e);
-    return std::pair{base, t.CodeOf(*last)};
+  auto place = [&](Place at, std::initializer_list<PathElement> steps) {
+    for (const PathElement& e : steps) at = t.Below(at, t.CodeOf(e));
+    return at;
   };
-  auto [fn, fs] = place(from_, from);
-  auto [tn, ts] = place(to_, to);
-  set_->AddAt(fn, fs, tn, ts);
+  const Place f = place(from_, from);
+  const Place o = place(to_, to);
+  set_->AddAt(f.node, f.step, o.node, o.step);
 }
 
 // How one pair of kinds translates, worked out once per translator.
@@ -356,8 +354,8 @@ class Translator::Walk {
       }
       case Plan::kRecord: {
         if (!plan.Acts(from)) return true;
-        auto [fn, tn] = Nodes(fp, tp);
-        set_.Open(fn, tn);
+        // Its places: its nodes, or where it is kept within its holder.
+        const auto [fr, tr] = set_.OpenAt(fp.node, fp.step, tp.node, tp.step);
         bool empty = true;
         for (const Plan::Field& f : plan.fields) {
           const void* in = f.source->Get(from);
@@ -369,8 +367,8 @@ class Translator::Walk {
             f.output_id = PathTable::KeyCode(table_.KeyIdOf(f.output_key));
             f.ids_for = table_.serial();
           }
-          const Place child_from{fn, f.source_embedded ? kSelf : f.source_id};
-          const Place child_to{tn, f.output_embedded ? kSelf : f.output_id};
+          const Place child_from = table_.Below(fr, f.source_embedded ? kSelf : f.source_id);
+          const Place child_to = table_.Below(tr, f.output_embedded ? kSelf : f.output_id);
           empty &= Run(*f.plan, in, out, child_from, child_to);
         }
         // Values the hand-written code translates still make the record the user's.
@@ -378,7 +376,7 @@ class Translator::Walk {
           const FieldDesc& f = *plan.skipped[i];
           empty = record::IsEmpty(ConstValueRef(&f.Type(), f.Get(from)));
         }
-        if (!empty) set_.AddAt(fn, kSelf, tn, kSelf);
+        if (!empty) set_.AddAt(fr.node, fr.step, tr.node, tr.step);
         set_.Close();
         return empty;
       }
@@ -397,17 +395,16 @@ class Translator::Walk {
   }
 
   bool RunCustom(const Plan& plan, const void* from, void* to, Place fp, Place tp) {
-    auto [fn, tn] = Nodes(fp, tp);
-    Frame frame(set_, fn, tn);
-    set_.Open(fn, tn);
+    const auto [fr, tr] = set_.OpenAt(fp.node, fp.step, tp.node, tp.step);
+    Frame frame(set_, fr, tr);
     uint64_t before = set_.adds();
     const Custom& custom = tr_.customs_[plan.custom];
     custom.thunk(custom.fn, custom.options, from, to, frame);
-    if (set_.adds() != before) set_.AddAt(fn, kSelf, tn, kSelf);
+    if (set_.adds() != before) set_.AddAt(fr.node, fr.step, tr.node, tr.step);
     set_.Close();
     if (!frame.report.empty()) {
       std::vector<PathElement> base =
-          table_.ElementsBelow(table_.ChildAt(root_from_.node, root_from_.step), fn);
+          table_.ElementsBelow(table_.ChildAt(root_from_), table_.ChildAt(fr));
       for (context::Entry& e : frame.report.Entries) {
         e.Context.Path.insert(e.Context.Path.begin(), base.begin(), base.end());
         e.Context.Tag = tr_.from_tag_;
@@ -428,8 +425,7 @@ void Translator::TranslateAt(const Frame& at, ConstValueRef from, ValueRef to, R
   if (!from.type || !from.ptr || !to.type || !to.ptr) {
     Panic("Translate needs to be called on pointers");
   }
-  Run(*Pairings().For(from.type, to.type), at.set(), Place{at.from(), kSelf}, Place{at.to(), kSelf},
-      from, to, report);
+  Run(*Pairings().For(from.type, to.type), at.set(), at.from_place(), at.to_place(), from, to, report);
 }
 
 template <typename Step>
@@ -444,7 +440,8 @@ void Translator::TranslateBelow(const Frame& at, const PathElement& from_element
                                 const PathElement& to_element, ConstValueRef from, ValueRef to,
                                 Report& report) {
   Below(at, from, to, report, [&](PathTable& table) {
-    return std::pair{Place{at.from(), table.CodeOf(from_element)}, Place{at.to(), table.CodeOf(to_element)}};
+    return std::pair{table.Below(at.from_place(), table.CodeOf(from_element)),
+                     table.Below(at.to_place(), table.CodeOf(to_element))};
   });
 }
 
@@ -453,7 +450,9 @@ void Translator::TranslateBelowKeys(const Frame& at, std::string_view from_key,
                                     Report& report) {
   Below(at, from, to, report, [&](PathTable& table) {
     StepCode fs = table.LiteralCode(from_key);
-    return std::pair{Place{at.from(), fs}, Place{at.to(), from_key == to_key ? fs : table.LiteralCode(to_key)}};
+    const Place from_place = table.Below(at.from_place(), fs);
+    if (from_key == to_key && at.from_place() == at.to_place()) return std::pair{from_place, from_place};
+    return std::pair{from_place, table.Below(at.to_place(), table.LiteralCode(to_key))};
   });
 }
 

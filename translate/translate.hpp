@@ -53,17 +53,21 @@
 
 namespace sorrel::translate {
 
-// Where a translation stands: the set it adds to, and the nodes of the
-// source value and of the output value being translated.
+// Where a translation stands: the set it adds to, and the places of the
+// source value and of the output value being translated. A place need not
+// be a node (see TranslationSet::OpenAt): its node is made when asked for.
 class Frame {
  public:
   explicit Frame(TranslationSet& set, PathId from = kRoot, PathId to = kRoot)
-      : set_(&set), from_(from), to_(to) {}
+      : Frame(set, Place{from, kSelf}, Place{to, kSelf}) {}
+  Frame(TranslationSet& set, Place from, Place to) : set_(&set), from_(from), to_(to) {}
 
   TranslationSet& set() const { return *set_; }
   PathTable& table() const { return set_->Table(); }
-  PathId from() const { return from_; }
-  PathId to() const { return to_; }
+  PathId from() const { return table().ChildAt(from_); }
+  PathId to() const { return table().ChildAt(to_); }
+  Place from_place() const { return from_; }
+  Place to_place() const { return to_; }
 
   // The nodes of places below the source and the output value.
   PathId From(std::initializer_list<context::PathElement> steps) const;
@@ -73,6 +77,13 @@ class Frame {
   // source place `from` below it.
   void Add(std::initializer_list<context::PathElement> from,
            std::initializer_list<context::PathElement> to);
+  // The same for one step below each side, by code (kSelf: the value itself).
+  void AddStep(StepCode from, StepCode to) {
+    PathTable& t = table();
+    const Place f = t.Below(from_, from);
+    const Place o = t.Below(to_, to);
+    set_->AddAt(f.node, f.step, o.node, o.step);
+  }
   void AddFromCommonSource(std::initializer_list<context::PathElement> common,
                            std::initializer_list<context::PathElement> prefix,
                            record::ConstValueRef generated) {
@@ -84,8 +95,8 @@ class Frame {
 
  private:
   TranslationSet* set_;
-  PathId from_;
-  PathId to_;
+  Place from_;
+  Place to_;
 };
 
 class Translator {
@@ -139,10 +150,6 @@ class Translator {
  private:
   struct Plan;
   class Plans;
-  struct Place {
-    PathId node;
-    StepCode step;  // below `node`; kSelf: the node itself
-  };
   using Thunk = void (*)(void (*fn)(), const void* options, const void* from, void* to, Frame&);
   struct Custom {
     const record::TypeDesc* from;

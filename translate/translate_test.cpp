@@ -238,6 +238,35 @@ TEST(Translator, CustomTranslatorsAddBelowTheirPlaceAndReBaseTheirFindings) {
                    }));
 }
 
+// A file's contents lie one key step below the file on both sides: their
+// pairs are kept in the file's entry, so that a file makes one node and one
+// entry.
+TEST(Translator, AFieldsRecordIsKeptInItsHoldersEntry) {
+  src::Config in;
+  in.Storage.Files.resize(50);
+  for (src::File& file : in.Storage.Files) {
+    file.Path = "/f";
+    file.Contents.Inline = "x";
+  }
+  Translator tr("yaml", "json", Opts{});
+  tr.AddCustomTranslator(translateFile);
+  tr.AddCustomTranslator(translateResource);
+  out::Config result;
+  auto [set, report] = tr.Translate(in, result);
+  const PathTable& table = set.Table();
+  EXPECT_EQ(table.size(), 3u + 50u);  // the root, storage, files and each file
+  // $, version, storage and files; each file, its path, contents and source.
+  EXPECT_EQ(set.size(), 4u + 50u * 4u);
+
+  EXPECT_EQ(set.Lookup(MakePath("json", "storage", "files", int64_t{7}, "contents", "source"))->From.String(),
+            "$.storage.files.7.contents.inline");
+  // A later addition at a kept place takes it over.
+  set.AddTranslation(MakePath("yaml", "elsewhere"), MakePath("json", "storage", "files", int64_t{8}, "contents", "source"));
+  EXPECT_EQ(set.Lookup(MakePath("json", "storage", "files", int64_t{8}, "contents", "source"))->From.String(),
+            "$.elsewhere");
+  EXPECT_EQ(set.size(), 4u + 50u * 4u);
+}
+
 void firstResource(const src::Resource&, out::Resource& to, const Opts&, Frame&) { to.Source = "first"; }
 void secondResource(const src::Resource&, out::Resource& to, const Opts&, Frame&) { to.Source = "second"; }
 void otherResource(const other::Resource&, out::Resource& to, const Opts&, Frame&) { to.Source = "other"; }

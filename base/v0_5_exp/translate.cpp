@@ -28,10 +28,10 @@ bool EmbedContents(std::string_view bytes, const char* key, record::Optional<rec
   // or a hash of their text, once per file.
   translate::PathTable& t = f.table();
   const translate::StepCode from = t.LiteralCode(key);
-  f.set().AddAt(f.from(), from, f.to(), t.LiteralCode("source"));
+  f.AddStep(from, t.LiteralCode("source"));
   if (url->compressed) {
     compression = record::Text::View("gzip");
-    f.set().AddAt(f.from(), from, f.to(), t.LiteralCode("compression"));
+    f.AddStep(from, t.LiteralCode("compression"));
   }
   return true;
 }
