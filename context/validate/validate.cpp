@@ -139,7 +139,10 @@ class SeenIdentities {
   }
 
  private:
-  static constexpr size_t kKeptSlots = size_t{1} << 16;  // 512 KiB
+  // Kept between checks up to 32 KiB: a table for thousands of entries
+  // would otherwise stay resident through the translation that follows the
+  // source's check, at the run's peak, to save a few page faults.
+  static constexpr size_t kKeptSlots = size_t{1} << 12;
 
   struct List {
     uint32_t list, set, first;
