@@ -255,57 +255,26 @@ uint32_t PathTable::InternShape(const ShapeStep* steps, size_t n) {
   return id;
 }
 
-namespace {
-
-size_t HashCompound(StepCode first, StepCode second) {
-  uint64_t h = ((static_cast<uint64_t>(first) << 32) | second) * 0x9E3779B97F4A7C15u;
-  return static_cast<size_t>(h >> 32);
-}
-
-size_t FirstBit(StepCode first) { return (first * 0x9E3779B1u) >> 24; }  // of 256
-
-}  // namespace
-
-StepCode PathTable::Compound(StepCode first, StepCode second) {
-  if (first == kSelf) return second;
-  if (second == kSelf) return first;
+StepCode PathTable::AddCompound(StepCode first, StepCode second) {
   if (IsCompound(first) || IsCompound(second)) Panic("a two-step code names one step only on each side");
-  if (compound_slots_.empty()) compound_slots_.assign(16, 0);
-  size_t mask = compound_slots_.size() - 1;
-  size_t i = HashCompound(first, second) & mask;
-  for (;; i = (i + 1) & mask) {
-    uint32_t slot = compound_slots_[i];
-    if (slot == 0) break;
-    if (compounds_[slot - 1] == std::pair{first, second}) return kCompoundBase | (slot - 1);
-  }
   if (compounds_.size() >= kCompoundEnd - kCompoundBase) Panic("too many two-step places in one translation");
   const uint32_t id = static_cast<uint32_t>(compounds_.size());
   compounds_.emplace_back(first, second);
-  compound_slots_[i] = id + 1;
-  const size_t bit = FirstBit(first);
+  const uint32_t bit = FirstBit(first);
   compound_firsts_[bit / 64] |= uint64_t{1} << (bit % 64);
-  if (compounds_.size() * 2 > compound_slots_.size()) {
-    std::vector<uint32_t> slots(compound_slots_.size() * 2, 0);
-    mask = slots.size() - 1;
-    for (uint32_t c = 0; c < compounds_.size(); ++c) {
-      size_t j = HashCompound(compounds_[c].first, compounds_[c].second) & mask;
-      while (slots[j] != 0) j = (j + 1) & mask;
-      slots[j] = c + 1;
-    }
-    compound_slots_ = std::move(slots);
+  auto place = [&](uint32_t c) {
+    const size_t mask = compound_slots_.size() - 1;
+    size_t i = HashCompound(compounds_[c].first, compounds_[c].second) & mask;
+    while (compound_slots_[i] != 0) i = (i + 1) & mask;
+    compound_slots_[i] = c + 1;
+  };
+  if (compounds_.size() * 2 <= compound_slots_.size()) {
+    place(id);
+    return kCompoundBase | id;
   }
+  compound_slots_.assign(std::max<size_t>(16, compound_slots_.size() * 2), 0);
+  for (uint32_t c = 0; c < compounds_.size(); ++c) place(c);
   return kCompoundBase | id;
-}
-
-std::optional<StepCode> PathTable::FindCompound(StepCode first, StepCode second) const {
-  const size_t bit = FirstBit(first);
-  if ((compound_firsts_[bit / 64] >> (bit % 64) & 1) == 0) return std::nullopt;
-  const size_t mask = compound_slots_.size() - 1;
-  for (size_t i = HashCompound(first, second) & mask;; i = (i + 1) & mask) {
-    uint32_t slot = compound_slots_[i];
-    if (slot == 0) return std::nullopt;
-    if (compounds_[slot - 1] == std::pair{first, second}) return kCompoundBase | (slot - 1);
-  }
 }
 
 std::optional<PathId> PathTable::FindStep(PathId parent, const context::PathElement& e) const {

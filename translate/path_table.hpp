@@ -120,9 +120,23 @@ class PathTable {
   // ChildAt and FindAt follow both steps of. A record translated one step
   // below the record that holds it keeps its pairs in its holder's entry
   // under such codes, and so needs no node.
-  StepCode Compound(StepCode first, StepCode second);
+  StepCode Compound(StepCode first, StepCode second) {
+    if (first == kSelf) return second;
+    if (second == kSelf) return first;
+    if (std::optional<StepCode> found = FindCompound(first, second)) return *found;
+    return AddCompound(first, second);
+  }
   // The code of two steps, if it was ever made.
-  std::optional<StepCode> FindCompound(StepCode first, StepCode second) const;
+  std::optional<StepCode> FindCompound(StepCode first, StepCode second) const {
+    const uint32_t bit = FirstBit(first);
+    if ((compound_firsts_[bit / 64] >> (bit % 64) & 1) == 0) return std::nullopt;
+    const size_t mask = compound_slots_.size() - 1;
+    for (size_t i = HashCompound(first, second) & mask;; i = (i + 1) & mask) {
+      const uint32_t slot = compound_slots_[i];
+      if (slot == 0) return std::nullopt;
+      if (compounds_[slot - 1] == std::pair{first, second}) return kCompoundBase | (slot - 1);
+    }
+  }
   static bool IsCompound(StepCode code) { return code >= kCompoundBase && code < kCompoundEnd; }
   // The first step of a code (the code itself unless it is two steps).
   StepCode FirstOf(StepCode code) const {
@@ -221,6 +235,12 @@ class PathTable {
   static constexpr size_t kScan = 16;  // siblings read before a parent counts as wide
 
   PathId Intern(PathId parent, uint32_t step);
+  StepCode AddCompound(StepCode first, StepCode second);
+  static size_t HashCompound(StepCode first, StepCode second) {
+    const uint64_t h = ((static_cast<uint64_t>(first) << 32) | second) * 0x9E3779B97F4A7C15u;
+    return static_cast<size_t>(h >> 32);
+  }
+  static uint32_t FirstBit(StepCode first) { return (first * 0x9E3779B1u) >> 24; }  // of 256
   // With `chain`, also tells how many key children `parent` has when the
   // step is not among them (kScan + 1 standing for more than kScan).
   std::optional<PathId> Lookup(PathId parent, uint32_t step, size_t* chain = nullptr) const;

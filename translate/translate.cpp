@@ -431,7 +431,8 @@ void Translator::TranslateAt(const Frame& at, ConstValueRef from, ValueRef to, R
 template <typename Step>
 void Translator::Below(const Frame& at, ConstValueRef from, ValueRef to, Report& report, Step step) {
   const Plan* plan = Pairings().For(from.type, to.type);
-  if (plan->Skips(from.ptr)) return;  // nothing there: no path made
+  // Nothing there (an absent value, a record of absent fields): no path made.
+  if (plan->Skips(from.ptr) || (plan->action == Plan::kRecord && !plan->Acts(from.ptr))) return;
   auto [fp, tp] = step(at.table());
   Run(*plan, at.set(), fp, tp, from, to, report);
 }
