@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/heap.hpp"
+
 namespace sorrel::record {
 
 template <typename T>
@@ -142,6 +144,9 @@ class List {
       return;
     }
     reserve(n);
+    // Every new element is written next: a large list's pages are faulted
+    // in together.
+    if ((n - size()) * sizeof(T) >= kPrefaultBytes) PrefaultForWriting(end(), (n - size()) * sizeof(T));
     while (size() < n) {
       ::new (end()) T();
       Bump(1);
@@ -218,6 +223,7 @@ class List {
   };
   static_assert(alignof(T) <= 16, "a list element of unusual alignment");
   static constexpr uintptr_t kPresent = 1;
+  static constexpr size_t kPrefaultBytes = size_t{256} << 10;
 
   Block* block() const noexcept { return reinterpret_cast<Block*>(w_ & ~kPresent); }
   static T* Elements(Block* b) noexcept { return reinterpret_cast<T*>(b + 1); }

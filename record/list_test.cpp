@@ -66,5 +66,19 @@ TEST(ListTest, EditsMatchAVectorsWithNonTrivialElements) {
   EXPECT_EQ(maps[0].at("k"), "v");
 }
 
+// A large resize faults its pages in ahead of writing them; the elements
+// are what they would be without that, at a page's edges too.
+TEST(ListTest, LargeResizesKeepWhatTheyHoldAndStartDefault) {
+  List<std::string> l{"kept"};
+  l.resize(100000);
+  ASSERT_EQ(l.size(), 100000u);
+  EXPECT_EQ(l[0], "kept");
+  for (size_t i : {size_t{1}, size_t{511}, size_t{512}, size_t{99999}}) EXPECT_EQ(l[i], "") << i;
+  l[99999] = "last";
+  l.resize(300000);
+  EXPECT_EQ(l[99999], "last");
+  EXPECT_EQ(l[299999], "");
+}
+
 }  // namespace
 }  // namespace sorrel::record
