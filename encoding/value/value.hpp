@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pod_vector.hpp"
+
 namespace sorrel::encoding {
 
 class Tree;
@@ -178,7 +180,7 @@ class Tree {
   }
 
   std::string bytes_;
-  std::vector<Node> nodes_;
+  PodVector<Node> nodes_;  // grown in place: the tree of a large output reaches megabytes
 };
 
 // Builds a Tree in document order: scalars, and arrays and objects opened and
