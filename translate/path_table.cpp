@@ -256,7 +256,10 @@ uint32_t PathTable::InternShape(const ShapeStep* steps, size_t n) {
 }
 
 StepCode PathTable::AddCompound(StepCode first, StepCode second) {
-  if (IsCompound(first) || IsCompound(second)) Panic("a two-step code names one step only on each side");
+  // Three steps only below a list's element (see Below).
+  if (IsCompound(second) || (IsCompound(first) && FirstOf(first) != kElement)) {
+    Panic("a compound code names one step only on each side");
+  }
   if (compounds_.size() >= kCompoundEnd - kCompoundBase) Panic("too many two-step places in one translation");
   const uint32_t id = static_cast<uint32_t>(compounds_.size());
   compounds_.emplace_back(first, second);

@@ -46,6 +46,11 @@ inline constexpr PathId kRoot = 0;  // the empty path, "$"
 // below the place needs it.
 using StepCode = uint32_t;
 inline constexpr StepCode kSelf = 0xffffffffu;
+// The element of a list that the translation set keeps in the list's runs
+// while it is translated (TranslationSet::OpenAt): a step only the set can
+// make a node of (TranslationSet::NodeAt), shared by every element, so that
+// the places below elements make no codes of their own.
+inline constexpr StepCode kElement = 0xfffffffdu;
 
 // A place as translation code holds it: a node and a step below it. The
 // step may also be two steps in one code (PathTable::Compound), for a
@@ -101,7 +106,7 @@ class PathTable {
     if (code == kSelf) return parent;
     if (IsCompound(code)) {
       const auto [first, second] = compounds_[code & kValueMask];
-      return Intern(Intern(parent, first), second);
+      return Intern(ChildAt(parent, first), second);
     }
     return Intern(parent, code);
   }
@@ -109,7 +114,7 @@ class PathTable {
     if (code == kSelf) return parent;
     if (IsCompound(code)) {
       const auto [first, second] = compounds_[code & kValueMask];
-      std::optional<PathId> middle = Lookup(parent, first);
+      std::optional<PathId> middle = FindAt(parent, first);
       return middle ? Lookup(*middle, second) : std::nullopt;
     }
     return Lookup(parent, code);
@@ -147,12 +152,16 @@ class PathTable {
   }
   // Whether a code is one step by a key's text (the steps of a record's fields).
   static bool IsTextCode(StepCode code) { return (code >> kKindShift) == kText; }
+  static bool IsIndexCode(StepCode code) { return (code >> kKindShift) == kIndex; }
+  static uint32_t IndexOf(StepCode code) { return code & kValueMask; }
   // `step` below a place: one step further in the same code where that
   // code is one step, at the node of the place (made here) where it is two.
+  // Below kElement a code may be three steps: an element's record and the
+  // record kept within it (a file and its contents) need no node.
   Place Below(Place place, StepCode step) {
     if (step == kSelf) return place;
     if (place.step == kSelf) return Place{place.node, step};
-    if (IsCompound(place.step)) return Place{ChildAt(place), step};
+    if (IsCompound(place.step) && FirstOf(place.step) != kElement) return Place{ChildAt(place), step};
     return Place{place.node, Compound(place.step, step)};
   }
   StepCode CodeAt(PathId id) const { return nodes_[id].step; }
@@ -218,8 +227,8 @@ class PathTable {
   static constexpr uint32_t kKindShift = 30;
   static constexpr uint32_t kValueMask = (1u << kKindShift) - 1;
   static constexpr StepCode kCompoundBase = kTwoSteps << kKindShift;
-  // kSelf and the sets' marker just below it are codes of the same kind.
-  static constexpr StepCode kCompoundEnd = 0xfffffffeu;
+  // kSelf, kElement and the sets' marker between them are codes of the same kind.
+  static constexpr StepCode kCompoundEnd = kElement;
 
   // The children of a node are found from the node itself, so that a walk
   // that makes paths in document order reads memory mostly in order too: a

@@ -181,8 +181,10 @@ TranslationSet::TranslationSet(std::string from_tag, std::string to_tag,
       table_(table ? std::move(table) : std::make_shared<PathTable>()) {}
 
 size_t TranslationSet::MemoryBytes() const {
+  size_t runs = run_lists_.MemoryBytes() + runs_.capacity() * sizeof(Runs);
+  for (const Runs& list : runs_) runs += list.runs.capacity() * sizeof(Run);
   return pairs_.MemoryBytes() + heads_.MemoryBytes() + entries_.capacity() * sizeof(Entry) +
-         open_.capacity() * sizeof(Opened) + pending_.capacity() * sizeof(ShapeStep);
+         open_.capacity() * sizeof(Opened) + pending_.capacity() * sizeof(ShapeStep) + runs;
 }
 
 void TranslationSet::Add(PathId from, PathId to) {
@@ -191,7 +193,7 @@ void TranslationSet::Add(PathId from, PathId to) {
 }
 
 void TranslationSet::Put(PathId from, PathId to) {
-  if (heads_.size() != 0 || !open_.empty()) Displace(to);
+  if (heads_.size() != 0 || !open_.empty() || run_lists_.size() != 0) Displace(to);
   size_ += pairs_.Set(to, from, table_->size());
 }
 
@@ -210,6 +212,7 @@ void TranslationSet::Remove(uint32_t index, const StepCode* steps, size_t n) {
 }
 
 void TranslationSet::Displace(PathId to) {
+  Unfold(to, kSelf);
   Release(to, kSelf);
   ReleaseAbove(to, kSelf);
 }
@@ -220,8 +223,193 @@ void TranslationSet::Release(PathId holder, StepCode step) {
       for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, &step, 1);
     }
   }
+  ForgetAt(holder, &step, 1);
+}
+
+void TranslationSet::ForgetAt(PathId holder, const StepCode* steps, size_t n) {
   for (size_t i = 0; i < open_.size(); ++i) {
-    if (open_[i].to == holder) Forget(i, &step, 1);
+    const Opened& o = open_[i];
+    if (o.elem == kSelf) {
+      if (o.to == holder) Forget(i, steps, n);
+    } else if (holder != kRoot && table_->Parent(holder) == o.to && table_->CodeAt(holder) == o.elem) {
+      Forget(i, steps, n);  // at the element's node: the same steps
+    } else if (o.to == holder) {
+      StepCode below[kMaxShape];
+      size_t k = 0;
+      for (size_t j = 0; j < n && k < kMaxShape; ++j) {
+        if (std::optional<StepCode> rel = BelowElement(steps[j], o.elem, false)) below[k++] = *rel;
+      }
+      if (k != 0) Forget(i, below, k);
+    }
+  }
+}
+
+std::optional<StepCode> TranslationSet::BelowElement(StepCode code, StepCode elem, bool make) const {
+  if (code == elem) return kSelf;
+  if (!PathTable::IsCompound(code)) return std::nullopt;
+  const StepCode first = table_->FirstOf(code);
+  const StepCode second = table_->SecondOf(code);
+  if (first == elem) return second;
+  if (!PathTable::IsCompound(first) || table_->FirstOf(first) != elem) return std::nullopt;
+  if (make) return table_->Compound(table_->SecondOf(first), second);
+  return table_->FindCompound(table_->SecondOf(first), second);
+}
+
+const TranslationSet::Run* TranslationSet::RunAt(PathId to, uint32_t index) const {
+  if (run_lists_.size() == 0) return nullptr;
+  std::optional<uint32_t> list = run_lists_.Find(to);
+  if (!list) return nullptr;
+  const std::vector<Run>& runs = runs_[*list].runs;
+  auto it = std::upper_bound(runs.begin(), runs.end(), index,
+                             [](uint32_t i, const Run& r) { return i < r.first; });
+  if (it == runs.begin()) return nullptr;
+  --it;
+  return index - it->first < it->count ? &*it : nullptr;
+}
+
+std::optional<TranslationSet::InRun> TranslationSet::ElementHolding(PathId node, StepCode step) const {
+  if (run_lists_.size() == 0) return std::nullopt;
+  size_t depth = 0;
+  if (step != kSelf) {
+    StepCode first = step;
+    depth = 1;
+    while (PathTable::IsCompound(first)) {
+      first = table_->FirstOf(first);
+      ++depth;
+    }
+    if (PathTable::IsIndexCode(first)) {
+      if (const Run* r = RunAt(node, PathTable::IndexOf(first))) return InRun{r, node, first};
+    }
+  }
+  // An element holds places up to two steps below its own.
+  for (PathId e = node; e != kRoot && depth <= 2; e = table_->Parent(e), ++depth) {
+    const StepCode c = table_->CodeAt(e);
+    if (!PathTable::IsIndexCode(c)) continue;
+    if (const Run* r = RunAt(table_->Parent(e), PathTable::IndexOf(c))) {
+      return InRun{r, table_->Parent(e), c};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<PathId> TranslationSet::FromRun(const InRun& at, StepCode rel) const {
+  for (const ShapeStep& s : table_->Shape(at.run->shape)) {
+    if (s.to == rel) return table_->ChildAt(table_->ChildAt(at.run->from, at.index), s.from);
+  }
+  return std::nullopt;
+}
+
+std::optional<PathId> TranslationSet::FromRuns(PathId to) const {
+  if (run_lists_.size() == 0) return std::nullopt;
+  // `to` is the element itself, one step or two below it.
+  StepCode rel = kSelf;
+  PathId e = to;
+  for (int depth = 0; depth < 3 && e != kRoot; ++depth) {
+    const StepCode c = table_->CodeAt(e);
+    const PathId up = table_->Parent(e);
+    if (PathTable::IsIndexCode(c)) {
+      if (const Run* r = RunAt(up, PathTable::IndexOf(c))) return FromRun(InRun{r, up, c}, rel);
+    }
+    if (depth == 0) {
+      rel = c;
+    } else if (depth == 1) {
+      std::optional<StepCode> two = table_->FindCompound(c, rel);
+      if (!two) return std::nullopt;
+      rel = *two;
+    }
+    e = up;
+  }
+  return std::nullopt;
+}
+
+void TranslationSet::Unrun(PathId list, uint32_t index) {
+  std::optional<uint32_t> at = run_lists_.Find(list);
+  if (!at) return;
+  std::vector<Run>& runs = runs_[*at].runs;
+  auto it = std::upper_bound(runs.begin(), runs.end(), index,
+                             [](uint32_t i, const Run& r) { return i < r.first; });
+  if (it == runs.begin()) return;
+  --it;
+  const Run run = *it;
+  if (index - run.first >= run.count) return;
+  if (run.count == 1) {
+    runs.erase(it);
+  } else if (index == run.first) {
+    ++it->first;
+    --it->count;
+  } else if (index == run.first + run.count - 1) {
+    --it->count;
+  } else {
+    it->count = index - run.first;
+    runs.insert(it + 1, Run{run.from, index + 1, run.first + run.count - index - 1, run.shape});
+  }
+  // Its pairs move as they are: the set's size stays.
+  const StepCode code = PathTable::IndexCode(index);
+  const PathId to = table_->ChildAt(list, code);
+  const PathId from = table_->ChildAt(run.from, code);
+  std::optional<uint32_t> head = heads_.Find(to);
+  if (entries_.size() >= 0xfffffffeu) Panic("too many records in one translation");
+  entries_.push_back(Entry{from, to, run.shape, head ? *head + 1 : 0});
+  heads_.Set(to, static_cast<uint32_t>(entries_.size() - 1), table_->size());
+}
+
+void TranslationSet::Unfold(PathId node, StepCode step) {
+  while (std::optional<InRun> at = ElementHolding(node, step)) Unrun(at->list, PathTable::IndexOf(at->index));
+}
+
+bool TranslationSet::CanRun(PathId to, uint32_t index) const {
+  if (table_->FindAt(to, PathTable::IndexCode(index))) return false;  // held at its nodes, maybe
+  if (std::optional<uint32_t> list = run_lists_.Find(to)) {
+    const std::vector<Run>& runs = runs_[*list].runs;
+    if (!runs.empty() && runs.back().first + runs.back().count > index) return false;
+  }
+  const PathId up = to == kRoot ? kRoot : table_->Parent(to);
+  if (heads_.size() != 0) {
+    if (heads_.Find(to)) return false;
+    if (to != kRoot && HoldsBelow(up, table_->CodeAt(to))) return false;
+  }
+  // Pairs still pending that may lie in the element: those of records open
+  // at the list or up to two steps above it with a list index in their steps.
+  const PathId top = up == kRoot ? kRoot : table_->Parent(up);
+  for (size_t i = 0; i < open_.size(); ++i) {
+    const PathId at = open_[i].to;
+    if (at != to && at != up && at != top) continue;
+    const size_t end = i + 1 < open_.size() ? open_[i + 1].begin : pending_.size();
+    for (size_t j = open_[i].begin; j < end; ++j) {
+      const StepCode s = pending_[j].to;
+      if (s == kGone) continue;
+      if (PathTable::IsIndexCode(table_->FirstOf(s)) || PathTable::IsIndexCode(table_->SecondOf(s))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void TranslationSet::PutElements(PathId from, PathId to, uint32_t first, uint32_t count,
+                                 uint32_t shape) {
+  Unfold(to, kSelf);
+  const size_t n = table_->Shape(shape).size();
+  for (uint32_t k = first; k - first < count; ++k) {
+    if (!CanRun(to, k)) {
+      const StepCode code = PathTable::IndexCode(k);
+      PutEntry(table_->ChildAt(from, code), table_->ChildAt(to, code), shape);
+      continue;
+    }
+    std::optional<uint32_t> list = run_lists_.Find(to);
+    if (!list) {
+      runs_.push_back(Runs{to, {}});
+      list = static_cast<uint32_t>(runs_.size() - 1);
+      run_lists_.Set(to, *list, table_->size());
+    }
+    std::vector<Run>& runs = runs_[*list].runs;
+    if (!runs.empty() && runs.back().from == from && runs.back().shape == shape &&
+        runs.back().first + runs.back().count == k) {
+      ++runs.back().count;
+    } else {
+      runs.push_back(Run{from, k, 1, shape});
+    }
+    size_ += n;
   }
 }
 
@@ -254,6 +442,10 @@ void TranslationSet::PutEntry(PathId from, PathId to, uint32_t shape_id) {
   StepCode steps[kMaxShape];
   size_t n = 0;
   for (const ShapeStep& s : shape) steps[n++] = s.to;
+  if (run_lists_.size() != 0) {
+    Unfold(to, kSelf);
+    for (size_t i = 0; i < n; ++i) Unfold(to, steps[i]);
+  }
   // Removing steps from entries leaves the entries' list at `to` as it is.
   std::optional<uint32_t> head;
   if (heads_.size() != 0) {
@@ -262,9 +454,7 @@ void TranslationSet::PutEntry(PathId from, PathId to, uint32_t shape_id) {
       for (uint32_t i = *head + 1; i != 0; i = entries_[i - 1].next) Remove(i - 1, steps, n);
     }
   }
-  for (size_t i = 0; i < open_.size(); ++i) {
-    if (open_[i].to == to) Forget(i, steps, n);
-  }
+  ForgetAt(to, steps, n);
   // A step's place may be held in another form too: by a record above, or
   // as a node, alone, as the record there itself, or within the record
   // one step below.
@@ -311,7 +501,7 @@ uint32_t TranslationSet::ShapeOf(const ShapeStep* steps, size_t n) {
 
 void TranslationSet::Open(PathId from, PathId to) {
   if (!open_.empty() && open_.back().from == from && open_.back().to == to &&
-      open_.back().inner_from == kSelf) {
+      open_.back().inner_from == kSelf && open_.back().elem == kSelf) {
     ++open_.back().joined;  // an embedded record: its pairs are its holder's
     return;
   }
@@ -327,16 +517,33 @@ std::pair<Place, Place> TranslationSet::OpenAt(PathId from, StepCode from_step, 
         ++o.inner_joined;  // embedded in the record kept within
         return {Place{from, from_step}, Place{to, to_step}};
       }
+    } else if (o.elem != kSelf) {
+      if (from_step == kElement && to_step == kElement) {
+        ++o.joined;  // an embedded record: its pairs are the element's
+        return {Place{from, from_step}, Place{to, to_step}};
+      }
+      std::optional<StepCode> f = BelowElement(from_step, kElement, true);
+      std::optional<StepCode> t = BelowElement(to_step, kElement, true);
+      if (f && t && PathTable::IsTextCode(*f) && PathTable::IsTextCode(*t)) {
+        o.inner_from = from_step;  // a field's record, kept within the element
+        o.inner_to = to_step;
+        return {Place{from, from_step}, Place{to, to_step}};
+      }
     } else if (PathTable::IsTextCode(from_step) && PathTable::IsTextCode(to_step)) {
-      // A field's record: kept within this one. (A list's items are not:
-      // there may be thousands of them.)
+      // A field's record: kept within this one.
       o.inner_from = from_step;
       o.inner_to = to_step;
       return {Place{from, from_step}, Place{to, to_step}};
+    } else if (from_step == to_step && PathTable::IsIndexCode(from_step)) {
+      // A list's element, the same on both sides: kept in the list's runs
+      // at its Close.
+      open_.push_back(Opened{from, to, static_cast<uint32_t>(pending_.size()), 0});
+      open_.back().elem = from_step;
+      return {Place{from, kElement}, Place{to, kElement}};
     }
   }
-  const PathId fn = table_->ChildAt(from, from_step);
-  const PathId tn = from == to && from_step == to_step ? fn : table_->ChildAt(to, to_step);
+  const PathId fn = NodeAt(Place{from, from_step});
+  const PathId tn = from == to && from_step == to_step ? fn : NodeAt(Place{to, to_step});
   Open(fn, tn);
   return {Place{fn, kSelf}, Place{tn, kSelf}};
 }
@@ -347,6 +554,17 @@ void TranslationSet::AddAt(PathId from, StepCode from_step, PathId to, StepCode 
   // pending alike.
   if (!open_.empty() && open_.back().from == from && open_.back().to == to) {
     const Opened& o = open_.back();
+    if (o.elem != kSelf) {
+      // An element's pairs are steps below the element.
+      std::optional<StepCode> f = BelowElement(from_step, kElement, true);
+      std::optional<StepCode> t = BelowElement(to_step, kElement, true);
+      if (!f || !t) {
+        Put(NodeAt(Place{from, from_step}), NodeAt(Place{to, to_step}));
+        return;
+      }
+      from_step = *f;
+      to_step = *t;
+    }
     // A record's pairs are few; a long list is kept as single pairs at its
     // Close, in order, so its later duplicates replace there.
     if (pending_.size() - o.begin <= kMaxShape) {
@@ -360,7 +578,28 @@ void TranslationSet::AddAt(PathId from, StepCode from_step, PathId to, StepCode 
     pending_.push_back(ShapeStep{from_step, to_step});
     return;
   }
-  Put(table_->ChildAt(from, from_step), table_->ChildAt(to, to_step));
+  Put(NodeAt(Place{from, from_step}), NodeAt(Place{to, to_step}));
+}
+
+PathId TranslationSet::NodeAt(Place place) {
+  if (place.step == kElement) {
+    for (size_t i = open_.size(); i > 0; --i) {
+      const Opened& o = open_[i - 1];
+      if (o.elem != kSelf && (o.to == place.node || o.from == place.node)) {
+        return table_->ChildAt(place.node, o.elem);
+      }
+    }
+    Panic("a list's element named outside its translation");
+  }
+  if (PathTable::IsCompound(place.step) && table_->FirstOf(place.step) != place.step) {
+    StepCode first = place.step;
+    while (PathTable::IsCompound(first)) first = table_->FirstOf(first);
+    if (first == kElement) {
+      const PathId up = NodeAt(Place{place.node, table_->FirstOf(place.step)});
+      return table_->ChildAt(up, table_->SecondOf(place.step));
+    }
+  }
+  return table_->ChildAt(place);
 }
 
 void TranslationSet::Close() {
@@ -387,14 +626,22 @@ void TranslationSet::Close() {
   pending_.resize(o.begin);
   if (closing_.size() > kMaxShape) {
     // Kept without folding repeats (see AddAt): in order, later ones replace.
+    const PathId from = table_->ChildAt(o.from, o.elem);
+    const PathId to = table_->ChildAt(o.to, o.elem);
     for (const ShapeStep& s : closing_) {
-      if (s.to != kGone) Put(table_->ChildAt(o.from, s.from), table_->ChildAt(o.to, s.to));
+      if (s.to != kGone) Put(table_->ChildAt(from, s.from), table_->ChildAt(to, s.to));
     }
     return;
   }
   size_t count = 0;
   for (const ShapeStep& s : closing_) {
     if (s.to != kGone) closing_[count++] = s;
+  }
+  if (o.elem != kSelf) {
+    if (count != 0) {
+      PutElements(o.from, o.to, PathTable::IndexOf(o.elem), 1, ShapeOf(closing_.data(), count));
+    }
+    return;
   }
   if (count == 1 && closing_[0].from == kSelf && closing_[0].to == kSelf) {
     Put(o.from, o.to);  // the nodes are made already: a single pair is smaller
@@ -431,21 +678,29 @@ bool TranslationSet::HoldsBelow(PathId to, StepCode step) const {
 
 std::optional<PathId> TranslationSet::FromOf(PathId to) const {
   if (std::optional<uint32_t> from = pairs_.Find(to)) return *from;
-  if (heads_.size() == 0) return std::nullopt;
-  if (std::optional<PathId> from = FromEntries(to, kSelf)) return from;
-  if (to == kRoot) return std::nullopt;
-  const PathId up = table_->Parent(to);
-  if (std::optional<PathId> from = FromEntries(up, table_->CodeAt(to))) return from;
-  if (up == kRoot) return std::nullopt;
-  std::optional<StepCode> two = table_->FindCompound(table_->CodeAt(up), table_->CodeAt(to));
-  return two ? FromEntries(table_->Parent(up), *two) : std::nullopt;
+  if (heads_.size() != 0) {
+    if (std::optional<PathId> from = FromEntries(to, kSelf)) return from;
+    if (to == kRoot) return std::nullopt;
+    const PathId up = table_->Parent(to);
+    if (std::optional<PathId> from = FromEntries(up, table_->CodeAt(to))) return from;
+    if (up != kRoot) {
+      std::optional<StepCode> two = table_->FindCompound(table_->CodeAt(up), table_->CodeAt(to));
+      if (two) {
+        if (std::optional<PathId> from = FromEntries(table_->Parent(up), *two)) return from;
+      }
+    }
+  }
+  return FromRuns(to);
 }
 
 std::optional<PathId> TranslationSet::FromOfChild(PathId parent, const PathElement& step) const {
   if (std::optional<PathId> node = table_->FindStep(parent, step)) return FromOf(*node);
   // Not a node: only records' entries one or two steps up can hold it.
   std::optional<StepCode> code = table_->FindCode(step);
-  if (!code || heads_.size() == 0) return std::nullopt;
+  if (!code) return std::nullopt;
+  // Within a list's element: found at its node.
+  if (ElementHolding(parent, *code)) return FromOf(table_->ChildAt(parent, *code));
+  if (heads_.size() == 0) return std::nullopt;
   // Places below it are kept there too; those who step down from it find
   // its node.
   if (HoldsBelow(parent, *code)) return FromOf(table_->ChildAt(parent, *code));
@@ -465,6 +720,18 @@ std::optional<PathId> TranslationSet::FromOfPath(const ContextPath& to) const {
   }
   if (i == to.Path.size()) return FromOf(at);
   if (i + 1 == to.Path.size()) return FromOfChild(at, to.Path[i]);
+  if (run_lists_.size() != 0 && to.Path.size() - i <= 3) {
+    // Up to three steps below a list: perhaps within one of its elements.
+    std::optional<StepCode> first = table_->FindCode(to.Path[i]);
+    if (first && ElementHolding(at, *first)) {
+      for (; i < to.Path.size(); ++i) {
+        std::optional<StepCode> code = table_->FindCode(to.Path[i]);
+        if (!code) return std::nullopt;
+        at = table_->ChildAt(at, *code);
+      }
+      return FromOf(at);
+    }
+  }
   // Two steps below the last node: only a record's entry there holds it.
   if (i + 2 != to.Path.size() || heads_.size() == 0) return std::nullopt;
   std::optional<StepCode> first = table_->FindCode(to.Path[i]);
@@ -481,6 +748,20 @@ void TranslationSet::ForEach(const std::function<void(PathId, PathId)>& visit) c
     if (e.shape == kNoShape) continue;
     for (const ShapeStep& s : table_->Shape(e.shape)) {
       visit(SourceOf(e, s.from), table_->ChildAt(e.to, s.to));
+    }
+  }
+  for (size_t l = 0; l < runs_.size(); ++l) {
+    const PathId list = runs_[l].to;
+    for (size_t r = 0; r < runs_[l].runs.size(); ++r) {
+      const Run run = runs_[l].runs[r];
+      for (uint32_t k = 0; k < run.count; ++k) {
+        const StepCode code = PathTable::IndexCode(run.first + k);
+        const PathId from = table_->ChildAt(run.from, code);
+        const PathId to = table_->ChildAt(list, code);
+        for (const ShapeStep& s : table_->Shape(run.shape)) {
+          visit(table_->ChildAt(from, s.from), table_->ChildAt(to, s.to));
+        }
+      }
     }
   }
 }
@@ -516,6 +797,13 @@ void TranslationSet::MergeBelow(PathId from_base, PathId to_base, const Translat
   }
   // The pairs of one set never share an output place, so their order does
   // not matter here.
+  for (const Runs& list : other.runs_) {
+    for (const Run& r : list.runs) {
+      adds_ += static_cast<uint64_t>(r.count) * table_->Shape(r.shape).size();
+      PutElements(table_->Graft(from_base, *table_, r.from), table_->Graft(to_base, *table_, list.to),
+                  r.first, r.count, r.shape);
+    }
+  }
   other.pairs_.ForEach([&](PathId to, uint32_t from) {
     Add(table_->Graft(from_base, *table_, from), table_->Graft(to_base, *table_, to));
   });
@@ -535,6 +823,12 @@ TranslationSet TranslationSet::PrefixPaths(const ContextPath& from, const Contex
   PathTable::Grafter to_below(*table_, table_->Extend(kRoot, to));
   // A dense set stays dense there, over the nodes the move is about to make.
   if (pairs_.dense()) out.pairs_.MakeDense(table_->size() + pairs_.size());
+  for (const Runs& list : runs_) {
+    for (const Run& r : list.runs) {
+      out.adds_ += static_cast<uint64_t>(r.count) * table_->Shape(r.shape).size();
+      out.PutElements(from_below(r.from), to_below(list.to), r.first, r.count, r.shape);
+    }
+  }
   pairs_.ForEach([&](PathId t, uint32_t f) { out.Add(from_below(f), to_below(t)); });
   for (const Entry& e : entries_) {
     if (e.shape == kNoShape) continue;
@@ -570,7 +864,7 @@ TranslationSet TranslationSet::Descend(const ContextPath& prefix) const {
     // Records hold places up to two steps below their nodes: the prefix is
     // made a node when it may be one of them, and nothing lies below it
     // otherwise.
-    if (prefix.Path.size() - i > 2) return out;
+    if (prefix.Path.size() - i > (run_lists_.size() != 0 ? 3 : 2)) return out;
     for (; i < prefix.Path.size(); ++i) {
       std::optional<StepCode> code = table_->FindCode(prefix.Path[i]);
       if (!code) return out;
@@ -587,8 +881,15 @@ TranslationSet TranslationSet::Descend(const ContextPath& prefix) const {
   const std::optional<StepCode> two = base != kRoot && up != kRoot
                                           ? table_->FindCompound(table_->CodeAt(up), base_step)
                                           : std::nullopt;
-  for (const Entry& e : entries_) {
-    if (e.shape == kNoShape) continue;
+  for (const Runs& list : runs_) {
+    if (!table_->IsAncestorOrSelf(base, list.to)) continue;
+    const PathId to = table_->Graft(kRoot, *table_, list.to, base);
+    for (const Run& r : list.runs) {
+      out.adds_ += static_cast<uint64_t>(r.count) * table_->Shape(r.shape).size();
+      out.PutElements(r.from, to, r.first, r.count, r.shape);
+    }
+  }
+  auto descend = [&](const Entry& e) {
     if (table_->IsAncestorOrSelf(base, e.to)) {
       out.adds_ += table_->Shape(e.shape).size();
       out.PutEntry(e.from, table_->Graft(kRoot, *table_, e.to, base), e.shape);
@@ -605,6 +906,14 @@ TranslationSet TranslationSet::Descend(const ContextPath& prefix) const {
         if (s.to == *two) out.Add(SourceOf(e, s.from), kRoot);
       }
     }
+  };
+  for (const Entry& e : entries_) {
+    if (e.shape != kNoShape) descend(e);
+  }
+  // An element of a list's runs that holds the prefix: as its entry would.
+  if (std::optional<InRun> at = ElementHolding(base, kSelf)) {
+    descend(Entry{table_->ChildAt(at->run->from, at->index), table_->ChildAt(at->list, at->index),
+                  at->run->shape, 0});
   }
   return out;
 }

@@ -32,6 +32,15 @@
 // therefore looks for a place at its node, one step below its parent's
 // and two steps below its grandparent's.
 //
+// The records of a list translated element by element alike (a file for a
+// file, element i of the source list to element i of the output list) are
+// kept in the list's runs: (first index, count, shape) for consecutive
+// elements of one shape, with neither a node nor an entry per element. A
+// place of such an element (up to three steps below the list's node:
+// files.i.contents.source) is found through the runs of the list, and an
+// addition that lands on one takes its element out into an entry of its
+// own first.
+//
 // The stored paths carry no tag of their own: a path read back from a set is
 // tagged with the set's FromTag or ToTag.
 #pragma once
@@ -89,8 +98,13 @@ class TranslationSet {
   // nodes, or, for a record one key step below the innermost open record's
   // nodes on both sides, the places themselves, kept in that record's
   // entry without nodes. One at the places of the innermost open record
-  // joins it.
+  // joins it. A record at list index i on both sides below the innermost
+  // open record's nodes (a list's element) is kept in that list's runs at
+  // its Close: its places are then kElement below the lists' nodes.
   std::pair<Place, Place> OpenAt(PathId from, StepCode from_step, PathId to, StepCode to_step);
+  // The node of a place, made here; kElement stands for the element of the
+  // innermost record open at that list.
+  PathId NodeAt(Place place);
   void Close();
   // Add() for the places `from_step` below `from` and `to_step` below `to`
   // (kSelf: the node itself), made into nodes only when they do not belong
@@ -207,6 +221,23 @@ class TranslationSet {
     StepCode inner_from = kSelf;
     StepCode inner_to = kSelf;
     uint32_t inner_joined = 0;
+    // For an element of the list at (from, to) kept in the list's runs: its
+    // index code on both sides (kSelf: the open is at its own nodes). Its
+    // pending pairs are then steps below the element.
+    StepCode elem = kSelf;
+  };
+  // Consecutive elements of a list alike: element first + k (k < count) of
+  // the output list came from element first + k of `from`, their pairs the
+  // shape's steps below the elements.
+  struct Run {
+    PathId from;
+    uint32_t first;
+    uint32_t count;
+    uint32_t shape;
+  };
+  struct Runs {
+    PathId to;  // the output list
+    std::vector<Run> runs;  // by index, none overlapping
   };
 
   // The interned id of a record's pairs, found first among the shapes met
@@ -239,11 +270,46 @@ class TranslationSet {
   bool HoldsBelow(PathId to, StepCode step) const;
   PathId SourceOf(const Entry& e, StepCode from_step) const { return table_->ChildAt(e.from, from_step); }
 
+  // `code` with the element step `elem` taken off its front, if it begins
+  // with it (kSelf for the element itself). With `make`, a two-step code
+  // that was never made is made.
+  std::optional<StepCode> BelowElement(StepCode code, StepCode elem, bool make) const;
+  // Takes the pending pairs at `holder`'s step `steps` out of the records
+  // open there, the elements open at `holder`'s list included.
+  void ForgetAt(PathId holder, const StepCode* steps, size_t n);
+  // Elements `first`.. of the list `from` translated into those of the list
+  // `to` with the pairs of `shape` below each: added to a run where nothing
+  // else holds their places, as entries at their nodes otherwise.
+  void PutElements(PathId from, PathId to, uint32_t first, uint32_t count, uint32_t shape);
+  // Whether element `index` of the output list `to` may join its runs.
+  bool CanRun(PathId to, uint32_t index) const;
+  // The run of the output list `to` that holds element `index`, if any.
+  const Run* RunAt(PathId to, uint32_t index) const;
+  // Takes element `index` of the output list `list` out of its run into an
+  // entry at its nodes.
+  void Unrun(PathId list, uint32_t index);
+  // Unrun for every element that holds the place `step` below `node`.
+  void Unfold(PathId node, StepCode step);
+  // The element that may hold the place `step` below the output node
+  // `node`: its list's run, its index code and the place's step below it.
+  struct InRun {
+    const Run* run;
+    PathId list;
+    StepCode index;
+  };
+  std::optional<InRun> ElementHolding(PathId node, StepCode step) const;
+  // The source of the element place, as a node, from the element's shape.
+  std::optional<PathId> FromRun(const InRun& at, StepCode rel) const;
+  // The source of the output node `to` from the runs, if an element holds it.
+  std::optional<PathId> FromRuns(PathId to) const;
+
   std::shared_ptr<PathTable> table_;
   NodeMap pairs_;    // source node by output node
   NodeMap heads_;    // first entry + 1 by output node
   PodVector<Entry> entries_;  // grown in place: one per record of the run
   std::vector<Opened> open_;
+  NodeMap run_lists_;  // index in runs_ by output list node
+  std::vector<Runs> runs_;
   std::vector<ShapeStep> pending_;
   std::vector<ShapeStep> closing_;  // the pairs of the record being closed
   static constexpr size_t kRecentShapes = 4;

@@ -166,12 +166,20 @@ TEST(TranslationSet, DebugTextIsSortedByOutputPath) {
 }
 
 // The path of a place, which need not be a node.
-ContextPath PathOf(const PathTable& table, Place p, const std::string& tag) {
+// `elem`: the index kElement stands for.
+void AppendSteps(const PathTable& table, StepCode code, StepCode elem, ContextPath& path) {
+  if (code == kSelf) return;
+  if (!PathTable::IsCompound(code)) {
+    path.Path.push_back(table.ElementOf(code == kElement ? elem : code));
+    return;
+  }
+  AppendSteps(table, table.FirstOf(code), elem, path);  // three steps below a list's element
+  AppendSteps(table, table.SecondOf(code), elem, path);
+}
+
+ContextPath PathOf(const PathTable& table, Place p, const std::string& tag, StepCode elem = kSelf) {
   ContextPath path = table.ToPath(p.node, tag);
-  if (p.step == kSelf) return path;
-  const StepCode first = table.FirstOf(p.step);
-  path.Path.push_back(table.ElementOf(first));
-  if (first != p.step) path.Path.push_back(table.ElementOf(table.SecondOf(p.step)));
+  AppendSteps(table, p.step, elem, path);
   return path;
 }
 
@@ -202,35 +210,55 @@ TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
       nodes.push_back(n);
       return n;
     };
+    std::vector<std::pair<Place, Place>> open;  // the places pairs are added below
+    std::vector<StepCode> elems;  // by open record: the list index its kElement stands for
+    // The index kElement stands for at a list's node: the innermost open element's there.
+    auto elem_at = [&](PathId list) {
+      for (size_t k = open.size(); k > 0; --k) {
+        if (elems[k - 1] != kSelf && (open[k - 1].first.node == list || open[k - 1].second.node == list)) {
+          return elems[k - 1];
+        }
+      }
+      return kSelf;
+    };
     auto expect = [&](Place from, Place to) {
-      Translation t{PathOf(*table, from, "yaml"), PathOf(*table, to, "json")};
+      Translation t{PathOf(*table, from, "yaml", elem_at(from.node)),
+                    PathOf(*table, to, "json", elem_at(to.node))};
       want[t.To.String()] = t;
     };
-    std::vector<std::pair<Place, Place>> open;  // the places pairs are added below
+    // Elements of lists translated element by element: (list, index) on the output side.
+    std::vector<std::pair<PathId, StepCode>> elements;
     for (int op = 0; op < 70; ++op) {
-      switch (rng() % 8) {
+      switch (rng() % 10) {
         case 0: {  // a record by nodes, below the innermost one or at its very nodes
-          PathId f = open.empty() ? node() : table->ChildAt(open.back().first);
-          PathId t = open.empty() ? node() : table->ChildAt(open.back().second);
+          PathId f = open.empty() ? node() : ts.NodeAt(open.back().first);
+          PathId t = open.empty() ? node() : ts.NodeAt(open.back().second);
           if (rng() % 4 != 0) {
             f = grow(f);
             t = rng() % 3 == 0 ? f : grow(t);
           }
           ts.Open(f, t);
           open.emplace_back(Place{f, kSelf}, Place{t, kSelf});
+          elems.push_back(kSelf);
           break;
         }
         case 1:
           if (!open.empty()) {
             ts.Close();
             open.pop_back();
+            elems.pop_back();
           }
           break;
         case 2: {  // a single pair anywhere, often on or below an open record's places
           PathId to = node();
           if (rng() % 2 == 0 && !open.empty()) {
             const Place at = open[rng() % open.size()].second;
-            to = table->ChildAt(rng() % 2 == 0 ? at : table->Below(at, step()));
+            to = ts.NodeAt(rng() % 2 == 0 ? at : table->Below(at, step()));
+          }
+          if (rng() % 3 == 0 && !elements.empty()) {  // into a list's element, often kept in a run
+            const auto [list, at] = elements[rng() % elements.size()];
+            to = table->ChildAt(list, at);
+            if (rng() % 2 == 0) to = table->ChildAt(to, step());
           }
           if (rng() % 2 == 0) to = table->ChildAt(to, code());
           PathId from = node();
@@ -271,13 +299,67 @@ TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
             f = table->Below(f, s);
             t = table->Below(t, rng() % 2 == 0 ? s : step());
           }
+          // A list's element is kept at kElement, which stands for its index.
+          const StepCode elem = f.step == kElement ? elem_at(f.node) : f.step;
           open.push_back(ts.OpenAt(f.node, f.step, t.node, t.step));
+          elems.push_back(open.back().first.step == kElement ? elem : kSelf);
           break;
         }
+        case 8:
+        case 9:  // a list of records, element by element, below the innermost open record's nodes
+          if (!open.empty() && open.back().first.step == kSelf && open.back().second.step == kSelf) {
+            const PathId f = open.back().first.node;
+            const PathId t = open.back().second.node;
+            const int first = static_cast<int>(rng() % 3);
+            const int n = 1 + static_cast<int>(rng() % 6);
+            for (int i = first; i < first + n; ++i) {
+              // Mostly on the same index on both sides; sometimes not, which is no run.
+              const StepCode at = PathTable::IndexCode(i);
+              const StepCode to_at = rng() % 8 == 0 ? PathTable::IndexCode(i + 1) : at;
+              auto [fe, te] = ts.OpenAt(f, at, t, to_at);
+              open.emplace_back(fe, te);
+              elems.push_back(fe.step == kElement ? at : kSelf);
+              // Fields, by a shape that mostly repeats: a and b, sometimes c
+              // and a record kept within (a, with its own field b).
+              const bool other = rng() % 4 == 0;
+              for (StepCode key : {codes[1], codes[2], other ? codes[3] : kSelf}) {
+                if (key == kSelf) continue;
+                const Place kf = table->Below(fe, key), kt = table->Below(te, key);
+                ts.AddAt(kf.node, kf.step, kt.node, kt.step);
+                expect(kf, kt);
+              }
+              if (rng() % 2 == 0) {
+                auto [rf, rt] = ts.OpenAt(table->Below(fe, codes[1]).node, table->Below(fe, codes[1]).step,
+                                          table->Below(te, codes[1]).node, table->Below(te, codes[1]).step);
+                open.emplace_back(rf, rt);
+                elems.push_back(kSelf);
+                const Place kf = table->Below(rf, codes[2]), kt = table->Below(rt, codes[2]);
+                ts.AddAt(kf.node, kf.step, kt.node, kt.step);
+                expect(kf, kt);
+                if (rng() % 4 == 0) {  // replaced while pending, from outside the element
+                  const PathId node = ts.NodeAt(kt);
+                  ts.Add(kRoot, node);
+                  expect(Place{kRoot, kSelf}, Place{node, kSelf});
+                }
+                ts.AddAt(rf.node, rf.step, rt.node, rt.step);
+                expect(rf, rt);
+                ts.Close();
+                open.pop_back();
+                elems.pop_back();
+              }
+              ts.AddAt(fe.node, fe.step, te.node, te.step);
+              expect(fe, te);
+              ts.Close();
+              open.pop_back();
+              elems.pop_back();
+              elements.emplace_back(t, to_at);
+            }
+          }
+          break;
         case 7:  // something asks: a place below an open record becomes a node
           if (!open.empty()) {
             const Place at = open[rng() % open.size()].second;
-            PathId n = table->ChildAt(rng() % 2 == 0 ? at : table->Below(at, step()));
+            PathId n = ts.NodeAt(rng() % 2 == 0 ? at : table->Below(at, step()));
             nodes.push_back(n);
             ts.Lookup(table->ToPath(n, "json"));
           }
@@ -287,13 +369,14 @@ TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
     while (!open.empty()) {
       ts.Close();
       open.pop_back();
+      elems.pop_back();
     }
     std::vector<Translation> expected;
     for (const auto& [key, t] : want) expected.push_back(t);
     EXPECT_EQ(ts.size(), want.size()) << "round " << round;
     // Look-ups first, while most places are no nodes: every place recorded,
     // and every place one step below a node that is not.
-    for (const Translation& t : expected) ASSERT_EQ(ts.Lookup(t.To), t) << "round " << round;
+    for (const Translation& t : expected) ASSERT_EQ(ts.Lookup(t.To), t) << "round " << round << " " << t.To.String() << "\n" << ts.String();
     const PathId made = static_cast<PathId>(table->size());
     for (PathId n = 0; n < made; ++n) {
       for (StepCode c : codes) {

@@ -389,8 +389,8 @@ class Translator::Walk {
   // The nodes of two places: the same node on both sides where the places
   // coincide.
   std::pair<PathId, PathId> Nodes(Place fp, Place tp) {
-    PathId fn = table_.ChildAt(fp.node, fp.step);
-    PathId tn = fp.node == tp.node && fp.step == tp.step ? fn : table_.ChildAt(tp.node, tp.step);
+    PathId fn = set_.NodeAt(fp);
+    PathId tn = fp == tp ? fn : set_.NodeAt(tp);
     return {fn, tn};
   }
 
@@ -401,16 +401,17 @@ class Translator::Walk {
     const Custom& custom = tr_.customs_[plan.custom];
     custom.thunk(custom.fn, custom.options, from, to, frame);
     if (set_.adds() != before) set_.AddAt(fr.node, fr.step, tr.node, tr.step);
-    set_.Close();
     if (!frame.report.empty()) {
+      // Before the Close: a list's element is named through its open record.
       std::vector<PathElement> base =
-          table_.ElementsBelow(table_.ChildAt(root_from_), table_.ChildAt(fr));
+          table_.ElementsBelow(set_.NodeAt(root_from_), set_.NodeAt(fr));
       for (context::Entry& e : frame.report.Entries) {
         e.Context.Path.insert(e.Context.Path.begin(), base.begin(), base.end());
         e.Context.Tag = tr_.from_tag_;
         report_.Entries.push_back(std::move(e));
       }
     }
+    set_.Close();
     return record::IsEmpty(ConstValueRef(plan.from, from));
   }
 

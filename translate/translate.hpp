@@ -64,8 +64,8 @@ class Frame {
 
   TranslationSet& set() const { return *set_; }
   PathTable& table() const { return set_->Table(); }
-  PathId from() const { return table().ChildAt(from_); }
-  PathId to() const { return table().ChildAt(to_); }
+  PathId from() const { return set_->NodeAt(from_); }
+  PathId to() const { return set_->NodeAt(to_); }
   Place from_place() const { return from_; }
   Place to_place() const { return to_; }
 

@@ -239,8 +239,8 @@ TEST(Translator, CustomTranslatorsAddBelowTheirPlaceAndReBaseTheirFindings) {
 }
 
 // A file's contents lie one key step below the file on both sides: their
-// pairs are kept in the file's entry, so that a file makes one node and one
-// entry.
+// pairs are kept with the file's, and the files, translated alike element
+// for element, in the list's runs: no file makes a node or an entry.
 TEST(Translator, AFieldsRecordIsKeptInItsHoldersEntry) {
   src::Config in;
   in.Storage.Files.resize(50);
@@ -248,15 +248,19 @@ TEST(Translator, AFieldsRecordIsKeptInItsHoldersEntry) {
     file.Path = "/f";
     file.Contents.Inline = "x";
   }
+  in.Storage.Files[20].Contents = {};  // another shape: the run breaks there
   Translator tr("yaml", "json", Opts{});
   tr.AddCustomTranslator(translateFile);
   tr.AddCustomTranslator(translateResource);
   out::Config result;
   auto [set, report] = tr.Translate(in, result);
   const PathTable& table = set.Table();
-  EXPECT_EQ(table.size(), 3u + 50u);  // the root, storage, files and each file
+  EXPECT_EQ(table.size(), 3u);  // the root, storage and files
   // $, version, storage and files; each file, its path, contents and source.
-  EXPECT_EQ(set.size(), 4u + 50u * 4u);
+  EXPECT_EQ(set.size(), 4u + 50u * 4u - 2u);
+  EXPECT_FALSE(set.Lookup(MakePath("json", "storage", "files", int64_t{20}, "contents")));
+  EXPECT_EQ(set.Lookup(MakePath("json", "storage", "files", int64_t{21}, "path"))->From.String(),
+            "$.storage.files.21.path");
 
   EXPECT_EQ(set.Lookup(MakePath("json", "storage", "files", int64_t{7}, "contents", "source"))->From.String(),
             "$.storage.files.7.contents.inline");
@@ -264,7 +268,13 @@ TEST(Translator, AFieldsRecordIsKeptInItsHoldersEntry) {
   set.AddTranslation(MakePath("yaml", "elsewhere"), MakePath("json", "storage", "files", int64_t{8}, "contents", "source"));
   EXPECT_EQ(set.Lookup(MakePath("json", "storage", "files", int64_t{8}, "contents", "source"))->From.String(),
             "$.elsewhere");
-  EXPECT_EQ(set.size(), 4u + 50u * 4u);
+  for (int64_t i : {7, 9}) {
+    EXPECT_EQ(set.Lookup(MakePath("json", "storage", "files", i, "contents", "source"))->From.String(),
+              "$.storage.files." + std::to_string(i) + ".contents.inline");
+  }
+  EXPECT_EQ(set.Lookup(MakePath("json", "storage", "files", int64_t{8}, "path"))->From.String(),
+            "$.storage.files.8.path");
+  EXPECT_EQ(set.size(), 4u + 50u * 4u - 2u);
 }
 
 void firstResource(const src::Resource&, out::Resource& to, const Opts&, Frame&) { to.Source = "first"; }
