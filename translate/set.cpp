@@ -269,17 +269,29 @@ const TranslationSet::Run* TranslationSet::RunAt(PathId to, uint32_t index) cons
 
 std::optional<TranslationSet::InRun> TranslationSet::ElementHolding(PathId node, StepCode step) const {
   if (run_lists_.size() == 0) return std::nullopt;
+  // The steps of the place below `node`, and an element of a list at any
+  // node they pass through.
+  StepCode codes[3];
   size_t depth = 0;
-  if (step != kSelf) {
-    StepCode first = step;
-    depth = 1;
-    while (PathTable::IsCompound(first)) {
-      first = table_->FirstOf(first);
-      ++depth;
+  auto flatten = [&](auto&& self, StepCode code) -> void {
+    if (code == kSelf) return;
+    if (PathTable::IsCompound(code)) {
+      self(self, table_->FirstOf(code));
+      self(self, table_->SecondOf(code));
+    } else if (depth < 3) {
+      codes[depth++] = code;
     }
-    if (PathTable::IsIndexCode(first)) {
-      if (const Run* r = RunAt(node, PathTable::IndexOf(first))) return InRun{r, node, first};
+  };
+  flatten(flatten, step);
+  PathId at = node;
+  for (size_t j = 0; j < depth; ++j) {
+    if (PathTable::IsIndexCode(codes[j])) {
+      if (const Run* r = RunAt(at, PathTable::IndexOf(codes[j]))) return InRun{r, at, codes[j]};
     }
+    if (j + 1 == depth) break;
+    std::optional<PathId> next = table_->FindAt(at, codes[j]);
+    if (!next) break;
+    at = *next;
   }
   // An element holds places up to two steps below its own.
   for (PathId e = node; e != kRoot && depth <= 2; e = table_->Parent(e), ++depth) {

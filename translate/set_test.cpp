@@ -193,7 +193,7 @@ ContextPath PathOf(const PathTable& table, Place p, const std::string& tag, Step
 // nodes while records are open.
 TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     auto table = std::make_shared<PathTable>();
     TranslationSet ts("yaml", "json", table);
     // Output path -> (source path, output path), by the output path's text.
@@ -394,7 +394,8 @@ TEST(TranslationSet, RecordEntriesAnswerAsTheirPairsAddedOneByOne) {
       }
     }
     for (const ContextPath& prefix : {MakePath("json", "a"), MakePath("json", "b"), MakePath("json", "a", "b"),
-                                      MakePath("json", "b", int64_t{0}), MakePath("json", "a", "c", "a")}) {
+                                      MakePath("json", "b", int64_t{0}), MakePath("json", "a", "c", "a"),
+                                      MakePath("json", "a", int64_t{0}, "a"), MakePath("json", int64_t{1}, "a", "b")}) {
       std::vector<Translation> below;
       for (const Translation& t : expected) {
         if (t.To.Path.size() >= prefix.Path.size() &&
