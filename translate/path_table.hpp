@@ -124,7 +124,8 @@ class PathTable {
   // Two one-step codes as one, interned: a code of its own kind that
   // ChildAt and FindAt follow both steps of. A record translated one step
   // below the record that holds it keeps its pairs in its holder's entry
-  // under such codes, and so needs no node.
+  // under such codes, and so needs no node. Only a code beginning with
+  // kElement may be the first of another (see Below).
   StepCode Compound(StepCode first, StepCode second) {
     if (first == kSelf) return second;
     if (second == kSelf) return first;
