@@ -287,13 +287,30 @@ std::optional<PathId> PathTable::FindStep(PathId parent, const context::PathElem
 }
 
 std::optional<PathId> PathTable::Find(const context::ContextPath& path) const {
+  const auto [id, found] = Deepest(path);
+  if (found != path.Path.size()) return std::nullopt;
+  return id;
+}
+
+std::pair<PathId, size_t> PathTable::Deepest(const context::ContextPath& path) const {
   PathId id = kRoot;
-  for (const context::PathElement& e : path.Path) {
-    auto next = FindStep(id, e);
-    if (!next) return std::nullopt;
+  size_t i = 0;
+  for (; i < path.Path.size(); ++i) {
+    std::optional<PathId> next = FindStep(id, path.Path[i]);
+    if (!next) break;
     id = *next;
   }
-  return id;
+  return {id, i};
+}
+
+std::optional<PathId> PathTable::ExtendByKnownSteps(PathId base, const context::ContextPath& path,
+                                                    size_t first) {
+  for (size_t i = first; i < path.Path.size(); ++i) {
+    std::optional<StepCode> code = FindCode(path.Path[i]);
+    if (!code) return std::nullopt;
+    base = ChildAt(base, *code);
+  }
+  return base;
 }
 
 size_t PathTable::Depth(PathId id) const {

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "context/path/path.hpp"
@@ -205,6 +206,12 @@ class PathTable {
 
   // The node of a path, or nothing when it was never made. Adds nothing.
   std::optional<PathId> Find(const context::ContextPath& path) const;
+  // The deepest node the path reaches, and how many of its elements that is.
+  std::pair<PathId, size_t> Deepest(const context::ContextPath& path) const;
+  // The node of the path's elements from `first` on below `base`, made from
+  // the codes of steps made before (a place some record holds without its
+  // node); nothing when one of them never was.
+  std::optional<PathId> ExtendByKnownSteps(PathId base, const context::ContextPath& path, size_t first);
   std::optional<PathId> FindStep(PathId parent, const context::PathElement& element) const;
 
   PathId Parent(PathId id) const { return nodes_[id].parent; }

@@ -723,25 +723,15 @@ std::optional<PathId> TranslationSet::FromOfChild(PathId parent, const PathEleme
 }
 
 std::optional<PathId> TranslationSet::FromOfPath(const ContextPath& to) const {
-  PathId at = kRoot;
-  size_t i = 0;
-  for (; i < to.Path.size(); ++i) {
-    std::optional<PathId> next = table_->FindStep(at, to.Path[i]);
-    if (!next) break;
-    at = *next;
-  }
+  const auto [at, i] = table_->Deepest(to);
   if (i == to.Path.size()) return FromOf(at);
   if (i + 1 == to.Path.size()) return FromOfChild(at, to.Path[i]);
   if (run_lists_.size() != 0 && to.Path.size() - i <= 3) {
     // Up to three steps below a list: perhaps within one of its elements.
     std::optional<StepCode> first = table_->FindCode(to.Path[i]);
     if (first && ElementHolding(at, *first)) {
-      for (; i < to.Path.size(); ++i) {
-        std::optional<StepCode> code = table_->FindCode(to.Path[i]);
-        if (!code) return std::nullopt;
-        at = table_->ChildAt(at, *code);
-      }
-      return FromOf(at);
+      std::optional<PathId> node = table_->ExtendByKnownSteps(at, to, i);
+      return node ? FromOf(*node) : std::nullopt;
     }
   }
   // Two steps below the last node: only a record's entry there holds it.
@@ -865,23 +855,15 @@ void TranslationSet::MergeP2(const PathElement& from, const PathElement& to,
 
 TranslationSet TranslationSet::Descend(const ContextPath& prefix) const {
   TranslationSet out(FromTag, ToTag, table_);
-  PathId base = kRoot;
-  size_t i = 0;
-  for (; i < prefix.Path.size(); ++i) {
-    std::optional<PathId> next = table_->FindStep(base, prefix.Path[i]);
-    if (!next) break;
-    base = *next;
-  }
+  auto [base, i] = table_->Deepest(prefix);
   if (i < prefix.Path.size()) {
     // Records hold places up to two steps below their nodes: the prefix is
     // made a node when it may be one of them, and nothing lies below it
     // otherwise.
     if (prefix.Path.size() - i > (run_lists_.size() != 0 ? 3 : 2)) return out;
-    for (; i < prefix.Path.size(); ++i) {
-      std::optional<StepCode> code = table_->FindCode(prefix.Path[i]);
-      if (!code) return out;
-      base = table_->ChildAt(base, *code);
-    }
+    std::optional<PathId> node = table_->ExtendByKnownSteps(base, prefix, i);
+    if (!node) return out;
+    base = *node;
   }
   pairs_.ForEach([&](PathId to, uint32_t from) {
     if (table_->IsAncestorOrSelf(base, to)) out.Add(from, table_->Graft(kRoot, *table_, to, base));

@@ -328,12 +328,12 @@ class Translator::Walk {
         set_.AddAt(fp.node, fp.step, tp.node, tp.step);
         return v.empty();
       }
-      case Plan::kOptional:
-      {
+      case Plan::kOptional: {
         if (!plan.from->opt_has(from)) return true;
         record::OptionalSlot slot;
         const void* content = record::OptionalContent(*plan.from, from, slot).ptr;
-        record::OptionalStore(*plan.to, to, [&](ValueRef out) { Run(*plan.elem, content, out.ptr, fp, tp); });
+        record::OptionalStore(*plan.to, to,
+                              [&](ValueRef out) { Run(*plan.elem, content, out.ptr, fp, tp); });
         return false;
       }
       case Plan::kList: {
