@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "context/tree/tree.hpp"
@@ -151,6 +152,43 @@ Report CheckSource(ConstValueRef root) {
   return r;
 }
 
+namespace {
+thread_local WriterBeside* installed_writer = nullptr;
+}  // namespace
+
+WriterBeside::WriterBeside(const record::TypeDesc* output, Write write)
+    : output_(output), write_(std::move(write)), outer_(std::exchange(installed_writer, this)) {}
+
+WriterBeside::~WriterBeside() {
+  if (thread_.joinable()) thread_.join();
+  installed_writer = outer_;
+}
+
+WriterBeside::Run::Run(ConstValueRef output) {
+  WriterBeside* w = installed_writer;
+  if (!w || w->output_ != output.type || w->thread_.joinable() || w->wrote_) return;
+  try {
+    w->thread_ = std::thread([w, output] {
+      try {
+        w->write_(output);
+      } catch (...) {
+        w->failure_ = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: written after the check
+  }
+  writer_ = w;
+}
+
+void WriterBeside::Run::Wait() {
+  WriterBeside* w = std::exchange(writer_, nullptr);
+  if (!w) return;
+  w->thread_.join();
+  if (w->failure_) std::rethrow_exception(std::exchange(w->failure_, nullptr));
+  w->wrote_ = true;
+}
+
 bool CheckOutput(ConstValueRef output, const translate::TranslationSet& set,
                  const record::Rules& rules, bool debug, Report& report) {
   if (debug) {
@@ -198,10 +236,7 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   Report translated;
   Status error, written;
   std::string output;
-  // The operation frees the source records once they are translated.
-  validated.run(std::move(read->value), options, translated, error, [&](ConstValueRef config) {
-    // Serialised while the output lives; a fatal report leaves it unwritten.
-    if (report.IsFatal() || translated.IsFatal()) return;
+  auto write = [&](ConstValueRef config) {
     if (form == Form::kJSON) {
       output = encoding::WriteJSON(config, options.Pretty);
     } else if (Result<std::string> yaml = WriteYAMLOutput(config)) {
@@ -209,6 +244,15 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
     } else {
       written = yaml.error();
     }
+  };
+  // A thread costs more than the writing of a small output.
+  std::optional<WriterBeside> beside;
+  if (input.bytes.size() >= kWriteBesideBytes) beside.emplace(validated.output, write);
+  // The operation frees the source records once they are translated.
+  validated.run(std::move(read->value), options, translated, error, [&](ConstValueRef config) {
+    // Serialised while the output lives; a fatal report leaves it unwritten.
+    if (report.IsFatal() || translated.IsFatal()) return;
+    if (!beside || !beside->wrote()) write(config);
   });
   context::CorrelateReloaded(translated, reload);
   report.Merge(std::move(translated));

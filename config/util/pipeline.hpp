@@ -23,8 +23,11 @@
 // duplicates in the output, output checks.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -59,6 +62,49 @@ namespace internal {
 bool CheckOutput(record::ConstValueRef output, const translate::TranslationSet& set,
                  const record::Rules& rules, bool debug, context::Report& report);
 context::Report CheckSource(record::ConstValueRef root);
+
+// The output written on a second thread while the output check runs over
+// the same records: both only read them, and the write of a large output
+// takes about as long as its check. RunBytes installs one on its thread for
+// the operation's output kind; the validated Translate starts it on the
+// output it is about to check and waits for it before the output moves on.
+// A check that fails leaves what was written unused. Where no thread can be
+// started, nothing is written beside and the output is written afterwards.
+inline constexpr size_t kWriteBesideBytes = 64 * 1024;  // inputs from this size on
+class WriterBeside {
+ public:
+  using Write = std::function<void(record::ConstValueRef)>;
+  WriterBeside(const record::TypeDesc* output, Write write);
+  ~WriterBeside();
+  WriterBeside(const WriterBeside&) = delete;
+  WriterBeside& operator=(const WriterBeside&) = delete;
+
+  // Whether the write ran (and finished) beside the check.
+  bool wrote() const { return wrote_; }
+
+  // A run of the writer installed for `output`'s kind, started on it; it
+  // ends, waiting for the writer, with Wait or at the latest when it goes.
+  class Run {
+   public:
+    explicit Run(record::ConstValueRef output);
+    ~Run() { Wait(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    // Waits for the writer; its failure (an allocation's) is the caller's.
+    void Wait();
+
+   private:
+    WriterBeside* writer_ = nullptr;
+  };
+
+ private:
+  const record::TypeDesc* output_;
+  Write write_;
+  std::thread thread_;
+  std::exception_ptr failure_;
+  bool wrote_ = false;
+  WriterBeside* outer_;
+};
 
 // How RunBytes writes the output: JSON, or the JSON form's tree as YAML
 // behind the generated-by line.
@@ -100,8 +146,11 @@ Validated<Out> Translate(const Root& root,
     return result;
   }
   const record::Rules& rules = OperationsOfRoot<Root>().rules();
-  if (!internal::CheckOutput(record::Ref(translated.config), translated.set, rules,
-                             options.DebugPrintTranslations, result.report)) {
+  internal::WriterBeside::Run beside(record::Ref(translated.config));
+  const bool passed = internal::CheckOutput(record::Ref(translated.config), translated.set, rules,
+                                            options.DebugPrintTranslations, result.report);
+  beside.Wait();  // before the output moves
+  if (!passed) {
     result.error = Error(common::ErrGeneratedInvalid);
     return result;
   }
