@@ -9,6 +9,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "support/heap.hpp"
+
 namespace sorrel {
 namespace {
 
@@ -28,6 +30,10 @@ int ReadInto(int fd, size_t limit, std::string& buf) {
   // The buffer may reach one byte past the limit: a read that fills it
   // shows that the stream holds more than the limit allows.
   const size_t most = limit == SIZE_MAX ? limit : limit + 1;
+  // Every byte of a file's buffer is written (zeroed, then read into):
+  // its pages are faulted in with one call rather than one fault each.
+  buf.reserve(std::min(first, most));
+  PrefaultForWriting(buf.data(), buf.capacity());
   buf.resize(std::min(first, most));
   size_t len = 0;
   for (;;) {
