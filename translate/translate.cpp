@@ -1,5 +1,7 @@
 #include "translate/translate.hpp"
 
+#include <array>
+#include <cstring>
 #include <deque>
 
 #include "support/panic.hpp"
@@ -60,6 +62,9 @@ struct Translator::Plan {
   };
 
   Action action = kUntranslatable;
+  // Translating is copying the value as it is and recording its one pair:
+  // a scalar, or an optional scalar, of the same kind on both sides.
+  bool copies = false;
   const TypeDesc* from = nullptr;
   const TypeDesc* to = nullptr;
   size_t custom = 0;
@@ -163,7 +168,128 @@ class Translator::Plans {
     return slot.plan ? slot.plan : Build(from, to);
   }
 
+  // The last place step a key was taken below, and where that led: the
+  // fields of a list's elements are two-step codes below the list's node
+  // (PathTable::Below), the same for every element.
+  struct Memo {
+    StepCode in = kSelf;
+    StepCode out = kSelf;
+
+    Place Below(PathTable& table, Place at, StepCode code) {
+      if (at.step == kSelf) return Place{at.node, code};
+      if (at.step == in) return Place{at.node, out};
+      const Place p = table.Below(at, code);
+      // Only a step within the same node depends on nothing but the two codes.
+      if (p.node == at.node) *this = Memo{at.step, p.step};
+      return p;
+    }
+  };
+
+  // What one call site with literal keys uses on every call, kept between
+  // calls: the plan of its kinds and its keys' step codes in the table
+  // translated into last. The site is told by the keys' addresses and the
+  // kinds, and the texts are compared too, so that a buffer used again for
+  // another key is never taken for the one it held.
+  struct Site {
+    static constexpr size_t kKeyBytes = 24;
+    const char* from_key = nullptr;  // null: a free slot
+    const char* to_key = nullptr;
+    const TypeDesc* from = nullptr;
+    const TypeDesc* to = nullptr;
+    const Plan* plan = nullptr;
+    uint64_t serial = 0;
+    StepCode from_code = 0;
+    StepCode to_code = 0;
+    Memo from_below;
+    Memo to_below;
+    uint8_t from_size = 0;
+    uint8_t to_size = 0;
+    char from_text[kKeyBytes];
+    char to_text[kKeyBytes];
+
+    bool Is(std::string_view from_key_text, std::string_view to_key_text, const TypeDesc* from_kind,
+            const TypeDesc* to_kind) const {
+      return from_key == from_key_text.data() && to_key == to_key_text.data() && from == from_kind &&
+             to == to_kind;
+    }
+    bool SameTexts(std::string_view from_key_text, std::string_view to_key_text) const {
+      return from_size == from_key_text.size() && to_size == to_key_text.size() &&
+             std::memcmp(from_text, from_key_text.data(), from_size) == 0 &&
+             (from_key == to_key || std::memcmp(to_text, to_key_text.data(), to_size) == 0);
+    }
+  };
+
+  // The site of two keys and kinds. The reference is good until the next
+  // call; keys too long to keep are looked up on every call, in a slot of
+  // their own.
+  Site& SiteOf(std::string_view from_key, std::string_view to_key, const TypeDesc* from,
+               const TypeDesc* to, PathTable& table) {
+    Site* site = &scratch_;
+    if (from_key.size() <= Site::kKeyBytes && to_key.size() <= Site::kKeyBytes) {
+      const size_t mask = sites_.size() - 1;
+      for (size_t i = SiteHash(from_key.data(), from) & mask;; i = (i + 1) & mask) {
+        Site& s = sites_[i];
+        if (s.Is(from_key, to_key, from, to)) {
+          if (s.SameTexts(from_key, to_key)) return Kept(s, from_key, to_key, table);
+          site = &s;
+          break;
+        }
+        if (!s.from_key) {
+          if (2 * (used_sites_ + 1) > sites_.size()) {
+            GrowSites();
+            return SiteOf(from_key, to_key, from, to, table);
+          }
+          ++used_sites_;
+          site = &s;
+          break;
+        }
+      }
+    }
+    Site& s = *site;
+    s.from_key = from_key.data();
+    s.to_key = to_key.data();
+    s.from = from;
+    s.to = to;
+    s.plan = For(from, to);
+    s.serial = 0;
+    if (site != &scratch_) {
+      s.from_size = static_cast<uint8_t>(from_key.size());
+      s.to_size = static_cast<uint8_t>(to_key.size());
+      std::memcpy(s.from_text, from_key.data(), from_key.size());
+      std::memcpy(s.to_text, to_key.data(), to_key.size());
+    }
+    return Kept(s, from_key, to_key, table);
+  }
+
  private:
+  // The site with its codes for `table`.
+  static Site& Kept(Site& s, std::string_view from_key, std::string_view to_key, PathTable& table) {
+    if (s.serial != table.serial()) {
+      s.from_code = table.LiteralCode(from_key);
+      s.to_code = table.LiteralCode(to_key);
+      s.from_below = Memo{};
+      s.to_below = Memo{};
+      s.serial = table.serial();
+    }
+    return s;
+  }
+  static size_t SiteHash(const char* from_key, const TypeDesc* from) {
+    const uint64_t h = (reinterpret_cast<uintptr_t>(from_key) * 0x9E3779B97F4A7C15u) ^
+                       (reinterpret_cast<uintptr_t>(from) * 0xC2B2AE3D27D4EB4Fu);
+    return static_cast<size_t>(h >> 40);
+  }
+  void GrowSites() {
+    std::vector<Site> old(2 * sites_.size());
+    old.swap(sites_);
+    const size_t mask = sites_.size() - 1;
+    for (const Site& s : old) {
+      if (!s.from_key) continue;
+      size_t i = SiteHash(s.from_key, s.from) & mask;
+      while (sites_[i].from_key) i = (i + 1) & mask;
+      sites_[i] = s;
+    }
+  }
+
   // An open-addressing table from pairs of kinds to their plans, which sit
   // in a deque so that plans may point at each other.
   struct Slot {
@@ -189,6 +315,9 @@ class Translator::Plans {
   Kinds customs_;
   std::deque<Plan> plans_;
   std::vector<Slot> slots_ = std::vector<Slot>(128);
+  std::vector<Site> sites_ = std::vector<Site>(32);
+  size_t used_sites_ = 0;
+  Site scratch_;
 };
 
 Translator::Plan* Translator::Plans::Insert(const TypeDesc* from, const TypeDesc* to) {
@@ -206,8 +335,7 @@ Translator::Plan* Translator::Plans::Insert(const TypeDesc* from, const TypeDesc
   return &plan;
 }
 
-Translator::Plans& Translator::Pairings() {
-  if (plans_) return *plans_;
+Translator::Plans& Translator::FindPairings() {
   thread_local std::vector<std::unique_ptr<Plans>> cache;
   for (const auto& p : cache) {
     if (p->Serves(from_tag_, to_tag_, customs_)) return *(plans_ = p.get());
@@ -234,12 +362,15 @@ const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const Typ
   switch (from->kind) {
     case TypeKind::Bool:
       plan->action = Plan::kBool;
+      plan->copies = from == to;
       return plan;
     case TypeKind::Int:
       plan->action = Plan::kInt;
+      plan->copies = from == to;
       return plan;
     case TypeKind::String:
       plan->action = Plan::kString;
+      plan->copies = from == to;
       return plan;
     case TypeKind::Optional:
     case TypeKind::List: {
@@ -247,6 +378,7 @@ const Translator::Plan* Translator::Plans::Build(const TypeDesc* from, const Typ
       if (elem->action == Plan::kUntranslatable) return plan;
       plan->elem = elem;
       plan->action = from->kind == TypeKind::Optional ? Plan::kOptional : Plan::kList;
+      plan->copies = plan->action == Plan::kOptional && from == to && elem->copies;
       return plan;
     }
     case TypeKind::Record: {
@@ -302,13 +434,14 @@ class Translator::Walk {
   Walk(Translator& tr, TranslationSet& set, Place root_from, Report& report)
       : tr_(tr), set_(set), table_(set.Table()), root_from_(root_from), report_(report) {}
 
-  // Translates and tells whether the source value was empty.
-  bool Run(const Plan& plan, const void* from, void* to, Place fp, Place tp) {
+  // Translates and, when `tell_empty`, tells whether the source value was
+  // empty (only a record's fields need to know, while the record may still be).
+  bool Run(const Plan& plan, const void* from, void* to, Place fp, Place tp, bool tell_empty) {
     switch (plan.action) {
       case Plan::kUntranslatable:
         Panic("Translator not defined for " + plan.from->name + " to " + plan.to->name);
       case Plan::kCustom:
-        return RunCustom(plan, from, to, fp, tp);
+        return RunCustom(plan, from, to, fp, tp, tell_empty);
       case Plan::kBool: {
         bool v = *static_cast<const bool*>(from);
         *static_cast<bool*>(to) = v;
@@ -333,7 +466,7 @@ class Translator::Walk {
         record::OptionalSlot slot;
         const void* content = record::OptionalContent(*plan.from, from, slot).ptr;
         record::OptionalStore(*plan.to, to,
-                              [&](ValueRef out) { Run(*plan.elem, content, out.ptr, fp, tp); });
+                              [&](ValueRef out) { Run(*plan.elem, content, out.ptr, fp, tp, false); });
         return false;
       }
       case Plan::kList: {
@@ -346,7 +479,7 @@ class Translator::Walk {
         for (size_t i = 0; i < n; ++i) {
           const StepCode at = PathTable::IndexCode(static_cast<int64_t>(i));
           Run(*plan.elem, plan.from->list_at(const_cast<void*>(from), i), plan.to->list_at(to, i),
-              Place{fn, at}, Place{tn, at});
+              Place{fn, at}, Place{tn, at}, false);
         }
         set_.AddAt(fn, kSelf, tn, kSelf);
         set_.Close();
@@ -369,7 +502,7 @@ class Translator::Walk {
           }
           const Place child_from = table_.Below(fr, f.source_embedded ? kSelf : f.source_id);
           const Place child_to = table_.Below(tr, f.output_embedded ? kSelf : f.output_id);
-          empty &= Run(*f.plan, in, out, child_from, child_to);
+          empty &= Run(*f.plan, in, out, child_from, child_to, empty);
         }
         // Values the hand-written code translates still make the record the user's.
         for (size_t i = 0; empty && i < plan.skipped.size(); ++i) {
@@ -394,7 +527,7 @@ class Translator::Walk {
     return {fn, tn};
   }
 
-  bool RunCustom(const Plan& plan, const void* from, void* to, Place fp, Place tp) {
+  bool RunCustom(const Plan& plan, const void* from, void* to, Place fp, Place tp, bool tell_empty) {
     const auto [fr, tr] = set_.OpenAt(fp.node, fp.step, tp.node, tp.step);
     Frame frame(set_, fr, tr);
     uint64_t before = set_.adds();
@@ -412,7 +545,7 @@ class Translator::Walk {
       }
     }
     set_.Close();
-    return record::IsEmpty(ConstValueRef(plan.from, from));
+    return tell_empty && record::IsEmpty(ConstValueRef(plan.from, from));
   }
 
   Translator& tr_;
@@ -447,22 +580,33 @@ void Translator::TranslateBelow(const Frame& at, const PathElement& from_element
   });
 }
 
-void Translator::TranslateBelowKeys(const Frame& at, std::string_view from_key,
-                                    std::string_view to_key, ConstValueRef from, ValueRef to,
-                                    Report& report) {
-  Below(at, from, to, report, [&](PathTable& table) {
-    StepCode fs = table.LiteralCode(from_key);
-    const Place from_place = table.Below(at.from_place(), fs);
-    if (from_key == to_key && at.from_place() == at.to_place()) return std::pair{from_place, from_place};
-    return std::pair{from_place, table.Below(at.to_place(), table.LiteralCode(to_key))};
-  });
+void Translator::TranslateBelowKeys(Frame& at, std::string_view from_key, std::string_view to_key,
+                                    ConstValueRef from, ValueRef to) {
+  PathTable& table = at.table();
+  Plans::Site& site = Pairings().SiteOf(from_key, to_key, from.type, to.type, table);
+  const Plan& plan = *site.plan;
+  // Nothing there (an absent value, a record of absent fields): no path made.
+  if (plan.Skips(from.ptr) || (plan.action == Plan::kRecord && !plan.Acts(from.ptr))) return;
+  const Place fp = site.from_below.Below(table, at.from_place(), site.from_code);
+  const Place tp = site.from_code == site.to_code && at.from_place() == at.to_place()
+                       ? fp
+                       : site.to_below.Below(table, at.to_place(), site.to_code);
+  if (plan.copies) {
+    // What the walk does with such a value, without the walk.
+    plan.from->assign(to.ptr, from.ptr);
+    at.set().AddAt(fp.node, fp.step, tp.node, tp.step);
+    return;
+  }
+  Report report;
+  Run(plan, at.set(), fp, tp, from, to, report);
+  if (!report.empty()) at.report.Merge(PrefixReport(report, PathElement(std::string(from_key))));
 }
 
 void Translator::Run(const Plan& plan, TranslationSet& set, Place fp, Place tp, ConstValueRef from,
                      ValueRef to, Report& report) {
   // A custom translator's output replaces the place it fills.
   if (plan.action == Plan::kCustom) to.type->reset(to.ptr);
-  Walk(*this, set, fp, report).Run(plan, from.ptr, to.ptr, fp, tp);
+  Walk(*this, set, fp, report).Run(plan, from.ptr, to.ptr, fp, tp, false);
 }
 
 std::pair<TranslationSet, Report> Translator::TranslateRef(ConstValueRef from, ValueRef to) {

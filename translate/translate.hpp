@@ -143,9 +143,14 @@ class Translator {
   void TranslateBelow(const Frame& at, const context::PathElement& from_element,
                       const context::PathElement& to_element, record::ConstValueRef from,
                       record::ValueRef to, context::Report& report);
-  // The same for two keys written in the code (see PathTable::ChildOfLiteral).
-  void TranslateBelowKeys(const Frame& at, std::string_view from_key, std::string_view to_key,
-                          record::ConstValueRef from, record::ValueRef to, context::Report& report);
+  // The same for two keys written in the code (see PathTable::ChildOfLiteral),
+  // with the findings added to the frame's report under `from_key`. Custom
+  // translators make such calls once per field of every list element, so
+  // what stays the same from one call to the next at a call site (the plan
+  // of the two kinds, the keys' step codes) is kept, and a value that is
+  // copied as it is takes no walk.
+  void TranslateBelowKeys(Frame& at, std::string_view from_key, std::string_view to_key,
+                          record::ConstValueRef from, record::ValueRef to);
 
  private:
   struct Plan;
@@ -165,7 +170,8 @@ class Translator {
   // translator's options kind.
   void Register(const record::TypeDesc* from, const record::TypeDesc* to, const void* options,
                 void (*fn)(), Thunk thunk);
-  Plans& Pairings();
+  Plans& Pairings() { return plans_ ? *plans_ : FindPairings(); }
+  Plans& FindPairings();
   // TranslateBelow with the two nodes from `step(table)`, made only when
   // the value translates to something.
   template <typename Step>
@@ -259,10 +265,8 @@ void MergeP(Translator& tr, Frame& f, const context::PathElement& element, const
 template <typename From, typename To, size_t N, size_t M>
 void MergeP2(Translator& tr, Frame& f, const char (&from_key)[N], const From& from,
              const char (&to_key)[M], To& to) {
-  context::Report report;
   tr.TranslateBelowKeys(f, std::string_view(from_key, N - 1), std::string_view(to_key, M - 1),
-                        record::Ref(from), record::Ref(to), report);
-  if (!report.empty()) f.report.Merge(PrefixReport(report, context::PathElement(std::string(from_key))));
+                        record::Ref(from), record::Ref(to));
 }
 
 template <typename From, typename To, size_t N>

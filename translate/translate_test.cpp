@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace sorrel::translate {
 
 struct Opts {
@@ -329,6 +331,34 @@ TEST(Translator, HelpersWithoutAFrameShiftAFreshSet) {
   out::Unit again;
   MergeP2(tr, main, main_report, "unit", unit, "unitOut", again);
   EXPECT_EQ(Lines(main), (std::vector<std::string>{"$.unit -> $.unitOut", "$.unit.name -> $.unitOut.unitName"}));
+}
+
+// A call site with keys written in the code keeps its kinds' plan and its
+// keys' codes between calls: they must follow a new table, and a buffer
+// that holds another key at the same address must not be taken for the
+// key it held.
+TEST(Translator, KeysWrittenInTheCodeFollowTheirTableAndTheirText) {
+  Translator tr("yaml", "json", Opts{});
+  const record::Text name = record::Text::View("n");
+  const record::Optional<int64_t> absent;
+  char key[6] = "first";
+  for (int run = 0; run < 2; ++run) {
+    TranslationSet set("yaml", "json");
+    if (run == 1) set.Table().Child(kRoot, "pad");  // other codes for the same keys
+    Frame top(set);
+    record::Text a, b;
+    record::Optional<int64_t> mode = 7;
+    std::memcpy(key, "first", 6);
+    MergeP2(tr, top, key, name, key, a);
+    std::memcpy(key, "other", 6);
+    MergeP2(tr, top, key, name, key, b);
+    MergeP2(tr, top, "mode", absent, "fileMode", mode);  // nothing there: nothing made
+    EXPECT_EQ(a, name);
+    EXPECT_EQ(b, name);
+    EXPECT_EQ(*mode, 7);
+    EXPECT_EQ(Lines(set), (std::vector<std::string>{"$.first -> $.first", "$.other -> $.other"}));
+    EXPECT_TRUE(top.report.empty());
+  }
 }
 
 // A kept translator is handed out again while the options stay the same;
