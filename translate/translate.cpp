@@ -224,6 +224,20 @@ class Translator::Plans {
   // their own.
   Site& SiteOf(std::string_view from_key, std::string_view to_key, const TypeDesc* from,
                const TypeDesc* to, PathTable& table) {
+    // Mostly the site is there, its codes made for this table.
+    const size_t mask = sites_.size() - 1;
+    for (size_t i = SiteHash(from_key.data(), from) & mask; sites_[i].from_key; i = (i + 1) & mask) {
+      Site& s = sites_[i];
+      if (!s.Is(from_key, to_key, from, to)) continue;
+      if (s.serial == table.serial() && s.SameTexts(from_key, to_key)) return s;
+      break;
+    }
+    return FindSite(from_key, to_key, from, to, table);
+  }
+
+ private:
+  [[gnu::noinline]] Site& FindSite(std::string_view from_key, std::string_view to_key,
+                                   const TypeDesc* from, const TypeDesc* to, PathTable& table) {
     Site* site = &scratch_;
     if (from_key.size() <= Site::kKeyBytes && to_key.size() <= Site::kKeyBytes) {
       const size_t mask = sites_.size() - 1;
@@ -235,9 +249,9 @@ class Translator::Plans {
           break;
         }
         if (!s.from_key) {
-          if (2 * (used_sites_ + 1) > sites_.size()) {
+          if (4 * (used_sites_ + 1) > sites_.size()) {
             GrowSites();
-            return SiteOf(from_key, to_key, from, to, table);
+            return FindSite(from_key, to_key, from, to, table);
           }
           ++used_sites_;
           site = &s;
@@ -261,7 +275,6 @@ class Translator::Plans {
     return Kept(s, from_key, to_key, table);
   }
 
- private:
   // The site with its codes for `table`.
   static Site& Kept(Site& s, std::string_view from_key, std::string_view to_key, PathTable& table) {
     if (s.serial != table.serial()) {
@@ -315,7 +328,7 @@ class Translator::Plans {
   Kinds customs_;
   std::deque<Plan> plans_;
   std::vector<Slot> slots_ = std::vector<Slot>(128);
-  std::vector<Site> sites_ = std::vector<Site>(32);
+  std::vector<Site> sites_ = std::vector<Site>(64);  // a quarter used at most
   size_t used_sites_ = 0;
   Site scratch_;
 };
