@@ -14,6 +14,30 @@ namespace sorrel::base::v0_5_exp {
 
 namespace internal {
 
+namespace {
+
+// The codes of the keys a resource's embedded contents are recorded under,
+// made once per table: without a path element or a look-up of their text
+// once per file.
+struct ResourceKeys {
+  uint64_t serial = 0;
+  translate::StepCode inline_ = 0;
+  translate::StepCode local = 0;
+  translate::StepCode source = 0;
+  translate::StepCode compression = 0;
+
+  static const ResourceKeys& Of(translate::PathTable& t) {
+    thread_local ResourceKeys keys;
+    if (keys.serial != t.serial()) {
+      keys = ResourceKeys{t.serial(), t.LiteralCode("inline"), t.LiteralCode("local"),
+                          t.LiteralCode("source"), t.LiteralCode("compression")};
+    }
+    return keys;
+  }
+};
+
+}  // namespace
+
 bool EmbedContents(std::string_view bytes, const char* key, record::Optional<record::Text>& source,
                    record::Optional<record::Text>& compression, bool& encoded,
                    const TranslateOptions& options, Frame& f) {
@@ -24,14 +48,12 @@ bool EmbedContents(std::string_view bytes, const char* key, record::Optional<rec
   }
   source = url->url;
   encoded = true;
-  // Keys of the code's own: stepped by their address, without a path element
-  // or a hash of their text, once per file.
-  translate::PathTable& t = f.table();
-  const translate::StepCode from = t.LiteralCode(key);
-  f.AddStep(from, t.LiteralCode("source"));
+  const ResourceKeys& keys = ResourceKeys::Of(f.table());
+  const translate::StepCode from = std::string_view(key) == "local" ? keys.local : keys.inline_;
+  f.AddStep(from, keys.source);
   if (url->compressed) {
     compression = record::Text::View("gzip");
-    f.AddStep(from, t.LiteralCode("compression"));
+    f.AddStep(from, keys.compression);
   }
   return true;
 }
