@@ -547,10 +547,42 @@ class Decoder {
     }
   }
 
+  // The fields of a mapping's keys, when every key is a text that names a
+  // field of its own: no key to warn about, refuse or merge, so the pairs
+  // are read straight into their fields. Telling so costs only the look-ups
+  // the pairs need anyway; a record's fields fit one word of bits, and two
+  // keys name the same field only when they are the same text.
+  static constexpr size_t kDirectPairs = 16;
+  bool DirectFields(const record::RecordDesc& desc, DocNodeRef n, int (&fields)[kDirectPairs]) {
+    const size_t count = n.size();
+    if (count > kDirectPairs || desc.Flat().size() > 64) return false;
+    uint64_t seen = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const DocNodeRef key = n.key(i);
+      if (key.kind() != NodeKind::Scalar) return false;
+      const std::string_view text = key.text();
+      const int f = FieldOf(desc, i, text);
+      if (f < 0 || text == "<<") return false;
+      const uint64_t bit = uint64_t{1} << f;
+      if (seen & bit) return false;
+      seen |= bit;
+      fields[i] = f;
+    }
+    return true;
+  }
+
   bool Record(DocNodeRef n, ValueRef v) {
     const record::RecordDesc& desc = v.type->Record();
     if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
     const auto& flat = desc.Flat();
+    if (int fields[kDirectPairs]; DirectFields(desc, n, fields)) {
+      for (size_t i = 0, count = n.size(); i < count; ++i) {
+        if (!KeyText(n, i)) return false;
+        const auto f = static_cast<uint32_t>(fields[i]);
+        if (!Field(flat[f], f, n.value(i), v)) return false;
+      }
+      return true;
+    }
     std::optional<size_t> merge;
     const std::vector<bool> bad = BadKeys(n);
     for (size_t i = 0; i < n.size(); ++i) {

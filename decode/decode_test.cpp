@@ -270,6 +270,15 @@ TEST(DecodeTest, RepeatedKeysFailEvenWhenLoadingAllowedThem) {
   EXPECT_EQ(s->text,
             "line 1 col 17: $.meta.labels: expected a text as a key, found a list\n"
             "line 1 col 38: $.meta.name: expected a text, found a list");
+  // So in a record, whose keys all name fields otherwise.
+  auto in_record = Document::Load("meta: {[y]: 1, name: n, name: m}\n", {.check_nested_keys = false});
+  ASSERT_TRUE(in_record.ok());
+  Root third;
+  s = Decode(*in_record, third);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->text,
+            "line 1 col 8: $.meta: expected a text as a key, found a list\n"
+            "line 1 col 25: $.meta.name: key \"name\" is repeated (first at line 1 col 16)");
   // Mappings the decoding never enters are not its business.
   auto doc = Document::Load("variant: a\nother: {x: 1, x: 2}\n", {.allow_repeated_keys = true});
   ASSERT_TRUE(doc.ok());

@@ -15,13 +15,7 @@
 
 namespace sorrel::context::yaml {
 
-std::string_view DocNodeRef::text() const {
-  const auto& n = doc_->nodes_[index_];
-  if (n.kind() != NodeKind::Scalar) return {};
-  const uint32_t count = doc_->Count(index_);
-  if (n.flags() & Document::kInInput) return doc_->input_.substr(n.first, count);
-  return std::string_view(doc_->pool() + n.first, count);
-}
+const Document::Wide& Document::WideOf(uint32_t node) const { return wide_.find(node)->second; }
 
 bool DocNodeRef::lasting() const {
   return (doc_->nodes_[index_].flags() & Document::kInInput) || doc_->arena_pool_ != nullptr;

@@ -298,14 +298,16 @@ class Document {
     uint32_t column, count;
   };
   std::unordered_map<uint32_t, Wide> wide_;  // by node
-  uint32_t Column(uint32_t node) const {
+  [[gnu::always_inline]] uint32_t Column(uint32_t node) const {
     const uint32_t w = nodes_[node].narrow;
-    return w != Node::kWide ? (w & 0xffff) : wide_.find(node)->second.column;
+    return w != Node::kWide ? (w & 0xffff) : WideOf(node).column;
   }
-  uint32_t Count(uint32_t node) const {
+  [[gnu::always_inline]] uint32_t Count(uint32_t node) const {
     const uint32_t w = nodes_[node].narrow;
-    return w != Node::kWide ? (w >> 16) : wide_.find(node)->second.count;
+    return w != Node::kWide ? (w >> 16) : WideOf(node).count;
   }
+  // Out of line: the readers inline Column and Count, and hardly a node is wide.
+  [[gnu::cold]] const Wide& WideOf(uint32_t node) const;
   void SetColumnCount(uint32_t node, uint32_t column, uint32_t count) {
     Node& n = nodes_[node];
     if (column < Node::kNarrowLimit && count < Node::kNarrowLimit) {
@@ -336,35 +338,41 @@ class Document {
 // already defined at line 1 col 1"), or nothing.
 Status CheckKeysOf(DocNodeRef mapping);
 
-// The readers ask these for every node they visit: defined here, where the
-// compiler can fold them into the walk.
-inline NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind(); }
-inline int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line(); }
-inline int64_t DocNodeRef::column() const { return doc_->Column(index_); }
-inline bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
-inline std::string_view DocNodeRef::tag() const {
+// The readers ask these for every node they visit: defined here, and
+// always inlined (each is a load or two), so that they fold into the walk.
+[[gnu::always_inline]] inline NodeKind DocNodeRef::kind() const { return doc_->nodes_[index_].kind(); }
+[[gnu::always_inline]] inline int64_t DocNodeRef::line() const { return doc_->nodes_[index_].line(); }
+[[gnu::always_inline]] inline int64_t DocNodeRef::column() const { return doc_->Column(index_); }
+[[gnu::always_inline]] inline std::string_view DocNodeRef::text() const {
+  const Document::Node& n = doc_->nodes_[index_];
+  if (n.kind() != NodeKind::Scalar) return {};
+  const char* base = (n.flags() & Document::kInInput) ? doc_->input_.data() : doc_->pool();
+  return std::string_view(base + n.first, doc_->Count(index_));
+}
+[[gnu::always_inline]] inline bool DocNodeRef::plain() const { return doc_->nodes_[index_].flags() & Document::kPlain; }
+[[gnu::always_inline]] inline std::string_view DocNodeRef::tag() const {
   if (!(doc_->nodes_[index_].flags() & Document::kTagged)) return {};
   return stored_tag();
 }
-inline size_t DocNodeRef::size() const {
+[[gnu::always_inline]] inline size_t DocNodeRef::size() const {
   const auto& n = doc_->nodes_[index_];
   return n.kind() == NodeKind::Mapping || n.kind() == NodeKind::Sequence ? doc_->Count(index_) : 0;
 }
-inline DocNodeRef DocNodeRef::key_as_written(size_t i) const {
+[[gnu::always_inline]] inline DocNodeRef DocNodeRef::key_as_written(size_t i) const {
   return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
 }
-inline DocNodeRef DocNodeRef::target() const {
+[[gnu::always_inline]] inline DocNodeRef DocNodeRef::target() const {
   return DocNodeRef(doc_, doc_->nodes_[index_].first);
 }
-inline DocNodeRef DocNodeRef::key(size_t i) const {
+[[gnu::always_inline]] inline DocNodeRef DocNodeRef::key(size_t i) const {
   DocNodeRef k = key_as_written(i);
   return k.kind() == NodeKind::Alias ? k.target() : k;
 }
-inline DocNodeRef DocNodeRef::value(size_t i) const {
+[[gnu::always_inline]] inline DocNodeRef DocNodeRef::value(size_t i) const {
   // A value's first event always follows its key's, so it is the next node.
   return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i] + 1);
 }
-inline DocNodeRef DocNodeRef::item(size_t i) const {
+[[gnu::always_inline]] inline DocNodeRef DocNodeRef::item(size_t i) const {
   return DocNodeRef(doc_, doc_->links_[doc_->nodes_[index_].first + i]);
 }
 
