@@ -303,8 +303,8 @@ class Loader {
   struct Open {
     uint32_t node;
     bool flow;
+    bool anchored;       // its anchor is the last of open_anchors_
     size_t first_child;  // index into pending_
-    std::string anchor;
   };
 
   static std::string At(const yaml_mark_t& m) {
@@ -414,78 +414,133 @@ class Loader {
     while (true) {
       yaml_event_t ev;
       if (!yaml_parser_parse(&parser, &ev)) return ParserError(parser);
+      // Each handler says whether loading goes on; the one that stops it
+      // leaves its error in error_, so that the events that bring none (all
+      // but one) pass no error back.
+      bool go = true;
       bool done = false;
-      // Made in place: most events bring no error, and an empty one moved
-      // into another costs on every event.
-      Status err = [&]() -> Status {
-        switch (ev.type) {
-          case YAML_STREAM_END_EVENT:
-            done = true;
-            break;
-          case YAML_DOCUMENT_START_EVENT:
-            in_document = true;
-            break;
-          case YAML_DOCUMENT_END_EVENT:
-            // Only the first document counts; the rest of the stream is not read.
-            done = in_document;
-            break;
-          case YAML_SCALAR_EVENT:
-            return Scalar(ev);
-          case YAML_ALIAS_EVENT:
-            return Alias(ev);
-          case YAML_SEQUENCE_START_EVENT: {
-            const auto& q = ev.data.sequence_start;
-            return Start(ev, NodeKind::Sequence, q.anchor, q.tag, q.style == YAML_FLOW_SEQUENCE_STYLE);
-          }
-          case YAML_MAPPING_START_EVENT: {
-            const auto& m = ev.data.mapping_start;
-            return Start(ev, NodeKind::Mapping, m.anchor, m.tag, m.style == YAML_FLOW_MAPPING_STYLE);
-          }
-          case YAML_SEQUENCE_END_EVENT:
-          case YAML_MAPPING_END_EVENT:
-            return End();
-          default:
-            break;
+      switch (ev.type) {
+        case YAML_STREAM_END_EVENT:
+          done = true;
+          break;
+        case YAML_DOCUMENT_START_EVENT:
+          in_document = true;
+          break;
+        case YAML_DOCUMENT_END_EVENT:
+          // Only the first document counts; the rest of the stream is not read.
+          done = in_document;
+          break;
+        case YAML_SCALAR_EVENT:
+          go = Scalar(ev);
+          break;
+        case YAML_ALIAS_EVENT:
+          go = Alias(ev);
+          break;
+        case YAML_SEQUENCE_START_EVENT: {
+          const auto& q = ev.data.sequence_start;
+          go = Start(ev, NodeKind::Sequence, q.anchor, q.tag, q.style == YAML_FLOW_SEQUENCE_STYLE);
+          break;
         }
-        return std::nullopt;
-      }();
-      yaml_event_delete(&ev);
-      if (err) return err;
+        case YAML_MAPPING_START_EVENT: {
+          const auto& m = ev.data.mapping_start;
+          go = Start(ev, NodeKind::Mapping, m.anchor, m.tag, m.style == YAML_FLOW_MAPPING_STYLE);
+          break;
+        }
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT:
+          go = End();
+          break;
+        default:
+          break;
+      }
+      Release(ev);
+      if (!go) return std::move(error_);
       if (done) return std::nullopt;
     }
   }
 
+  // What yaml_event_delete does for the events of a node: their strings are
+  // libyaml's mallocs, freed here without its walk over every kind of event
+  // and its clearing of the whole event, which cost as much again as
+  // building the node. A document start, which may hold directives, is
+  // left to libyaml.
+  static void Release(yaml_event_t& ev) {
+    // Anchors and tags are mostly absent.
+    auto release = [](unsigned char* p) {
+      if (p) std::free(p);
+    };
+    switch (ev.type) {
+      case YAML_SCALAR_EVENT:
+        release(ev.data.scalar.anchor);
+        release(ev.data.scalar.tag);
+        std::free(ev.data.scalar.value);
+        break;
+      case YAML_ALIAS_EVENT:
+        std::free(ev.data.alias.anchor);
+        break;
+      case YAML_SEQUENCE_START_EVENT:
+        release(ev.data.sequence_start.anchor);
+        release(ev.data.sequence_start.tag);
+        break;
+      case YAML_MAPPING_START_EVENT:
+        release(ev.data.mapping_start.anchor);
+        release(ev.data.mapping_start.tag);
+        break;
+      case YAML_DOCUMENT_START_EVENT:
+        yaml_event_delete(&ev);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The error that stops loading: kept, and the handler returns false.
+  [[gnu::noinline, gnu::cold]] bool Fail(Error e) {
+    error_ = std::move(e);
+    return false;
+  }
+
   // Checked for every node, so the error is built out of line and the check
   // stays a compare.
-  Status CheckSize(const yaml_event_t& ev) const {
+  bool CheckSize(const yaml_event_t& ev) {
     if (doc_.nodes_.size() >= std::numeric_limits<uint32_t>::max() - 1) [[unlikely]] {
-      return TooManyNodes(ev);
+      return Fail(TooManyNodes(ev));
     }
-    return std::nullopt;
+    return true;
   }
   [[gnu::noinline, gnu::cold]] Error TooManyNodes(const yaml_event_t& ev) const {
     return LocatedAt(ev.start_mark, PathHere(Here::kNext), "document has too many nodes");
   }
 
-  uint32_t NewNode(const yaml_mark_t& m, NodeKind kind) {
-    Document::Node n{};
+  // A node made whole at once: most nodes' column and count fit the node.
+  [[gnu::always_inline]] uint32_t NewNode(const yaml_mark_t& m, NodeKind kind, uint8_t flags = 0, uint32_t first = 0,
+                   uint32_t count = 0) {
+    const auto id = static_cast<uint32_t>(doc_.nodes_.size());
+    Document::Node n;
     n.line_kind = static_cast<uint32_t>(std::min<size_t>(m.line + 1, Document::Node::kLineMask)) |
-                  (static_cast<uint32_t>(kind) << 27);
+                  (static_cast<uint32_t>(kind) << 27) | (static_cast<uint32_t>(flags) << 29);
+    n.first = first;
+    const auto column =
+        static_cast<uint32_t>(std::min<size_t>(m.column + 1, std::numeric_limits<uint32_t>::max()));
+    if (column < Document::Node::kNarrowLimit && count < Document::Node::kNarrowLimit) [[likely]] {
+      n.narrow = column | (count << 16);
+    } else {
+      n.narrow = Document::Node::kWide;
+      Widen(id, column, count);
+    }
     doc_.nodes_.push_back(n);
-    const auto id = static_cast<uint32_t>(doc_.nodes_.size() - 1);
-    doc_.SetColumnCount(id, static_cast<uint32_t>(std::min<size_t>(m.column + 1, std::numeric_limits<uint32_t>::max())),
-               0);
     return id;
   }
+  [[gnu::noinline, gnu::cold]] void Widen(uint32_t node, uint32_t column, uint32_t count) {
+    doc_.wide_[node] = Document::Wide{column, count};
+  }
 
-  void Attach(uint32_t node) {
-    if (stack_.empty()) {
-      if (!doc_.has_root_) {
-        doc_.root_ = node;
-        doc_.has_root_ = true;
-      }
-    } else {
+  [[gnu::always_inline]] void Attach(uint32_t node) {
+    if (!stack_.empty()) [[likely]] {
       pending_.push_back(node);
+    } else if (!doc_.has_root_) {
+      doc_.root_ = node;
+      doc_.has_root_ = true;
     }
   }
 
@@ -493,17 +548,15 @@ class Loader {
     if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = node;
   }
 
-  Status Scalar(const yaml_event_t& ev) {
-    if (auto e = CheckSize(ev)) return e;
+  bool Scalar(const yaml_event_t& ev) {
+    if (!CheckSize(ev)) return false;
     const auto& s = ev.data.scalar;
     if (s.length > std::numeric_limits<uint32_t>::max() ||
         doc_.pool_.size() + s.length > std::numeric_limits<uint32_t>::max()) {
-      return LocatedAt(ev.start_mark, PathHere(Here::kNext), "scalar too long");
+      return Fail(LocatedAt(ev.start_mark, PathHere(Here::kNext), "scalar too long"));
     }
-    uint32_t id = NewNode(ev.start_mark, NodeKind::Scalar);
-    doc_.SetCount(id, static_cast<uint32_t>(s.length));
-    Document::Node& n = doc_.nodes_[id];
-    if (s.style == YAML_PLAIN_SCALAR_STYLE) n.add_flags(Document::kPlain);
+    const auto id = static_cast<uint32_t>(doc_.nodes_.size());
+    uint8_t flags = s.style == YAML_PLAIN_SCALAR_STYLE ? Document::kPlain : 0;
     // Most scalars are written exactly as their value (plain, or quoted
     // without escapes): point into the input instead of copying. The bytes
     // there are compared, so an offset that is off can only cost a copy.
@@ -515,37 +568,38 @@ class Loader {
       ++*at;  // past the opening quote
     }
     const auto& in = doc_.input_;
+    uint32_t first;
     if (at && *at <= in.size() && s.length <= in.size() - *at &&
         *at <= std::numeric_limits<uint32_t>::max() &&
         std::memcmp(in.data() + *at, s.value, s.length) == 0) {
-      n.first = static_cast<uint32_t>(*at);
-      n.add_flags(Document::kInInput);
+      first = static_cast<uint32_t>(*at);
+      flags |= Document::kInInput;
     } else {
-      n.first = static_cast<uint32_t>(doc_.pool_.size());
+      first = static_cast<uint32_t>(doc_.pool_.size());
       doc_.pool_.append(reinterpret_cast<const char*>(s.value), s.length);
     }
     // Only explicit tags matter to readers; libyaml reports a tag for plain
     // scalars only when one was written.
     if (s.tag && !(s.plain_implicit || s.quoted_implicit)) {
-      n.add_flags(Document::kTagged);
+      flags |= Document::kTagged;
       doc_.tags_[id] = reinterpret_cast<const char*>(s.tag);
     }
+    NewNode(ev.start_mark, NodeKind::Scalar, flags, first, static_cast<uint32_t>(s.length));
     Anchor(s.anchor, id);
     Attach(id);
-    return std::nullopt;
+    return true;
   }
 
-  Status Alias(const yaml_event_t& ev) {
-    if (auto e = CheckSize(ev)) return e;
+  bool Alias(const yaml_event_t& ev) {
+    if (!CheckSize(ev)) return false;
     const char* name = reinterpret_cast<const char*>(ev.data.alias.anchor);
     auto it = anchors_.find(name);
     if (it == anchors_.end()) {
-      return LocatedAt(ev.start_mark, PathHere(Here::kNext), "unknown anchor " + Quote(name) + " referenced");
+      return Fail(LocatedAt(ev.start_mark, PathHere(Here::kNext),
+                            "unknown anchor " + Quote(name) + " referenced"));
     }
-    uint32_t id = NewNode(ev.start_mark, NodeKind::Alias);
-    doc_.nodes_[id].first = it->second;
-    Attach(id);
-    return std::nullopt;
+    Attach(NewNode(ev.start_mark, NodeKind::Alias, 0, it->second));
+    return true;
   }
 
   // Where a collection is, whatever anchor or tag stands before it. libyaml
@@ -567,44 +621,50 @@ class Loader {
     return ev.start_mark;
   }
 
-  Status Start(const yaml_event_t& ev, NodeKind kind, const unsigned char* anchor,
-               const unsigned char* tag, bool flow) {
-    if (auto e = CheckSize(ev)) return e;
+  bool Start(const yaml_event_t& ev, NodeKind kind, const unsigned char* anchor,
+             const unsigned char* tag, bool flow) {
+    if (!CheckSize(ev)) return false;
     if (stack_.size() >= static_cast<size_t>(kMaxDepth)) {
-      return LocatedAt(ev.start_mark, PathHere(Here::kNext),
-                       "document is nested deeper than " + std::to_string(kMaxDepth) + " levels");
+      return Fail(LocatedAt(ev.start_mark, PathHere(Here::kNext),
+                            "document is nested deeper than " + std::to_string(kMaxDepth) + " levels"));
     }
     uint32_t id = NewNode(Position(ev, kind, flow, anchor || tag), kind);
     Attach(id);
-    stack_.push_back(
-        Open{id, flow, pending_.size(), anchor ? reinterpret_cast<const char*>(anchor) : ""});
-    return std::nullopt;
+    // An anchor is registered once its collection is complete (see End).
+    if (anchor) open_anchors_.emplace_back(reinterpret_cast<const char*>(anchor));
+    stack_.push_back(Open{id, flow, anchor != nullptr, pending_.size()});
+    return true;
   }
 
-  Status End() {
-    Open open = std::move(stack_.back());
+  bool End() {
+    const Open open = stack_.back();
     stack_.pop_back();
     if (!doc_.Link(open.node, pending_, open.first_child)) {
       pending_.resize(open.first_child);
       DocNodeRef node(&doc_, open.node);
-      return Located(node.line(), node.column(), ProblemPath(PathHere(Here::kLast)),
-                     "document has too many nodes");
+      return Fail(Located(node.line(), node.column(), ProblemPath(PathHere(Here::kLast)),
+                          "document has too many nodes"));
     }
     const bool mapping = doc_.nodes_[open.node].kind() == NodeKind::Mapping;
     if (mapping && (options_.check_nested_keys || stack_.empty())) {
       DocNodeRef map(&doc_, open.node);
       if (auto fault = FindKeyFault(map, !options_.allow_repeated_keys)) {
-        return KeyError(map, *fault, PathHere(Here::kLast));
+        return Fail(KeyError(map, *fault, PathHere(Here::kLast)));
       }
     }
-    if (!open.anchor.empty()) anchors_[open.anchor] = open.node;
-    return std::nullopt;
+    if (open.anchored) {
+      anchors_[std::move(open_anchors_.back())] = open.node;
+      open_anchors_.pop_back();
+    }
+    return true;
   }
 
   LoadOptions options_;
   Cursor cursor_;
   Document doc_;
   std::vector<Open> stack_;
+  std::vector<std::string> open_anchors_;  // of the anchored open collections, innermost last
+  Error error_{""};                        // what stopped loading (Fail)
   std::vector<uint32_t> pending_;
   std::unordered_map<std::string, uint32_t> anchors_;
 };

@@ -17,7 +17,7 @@
 // complete, so a node can never contain an alias to itself. The merge key
 // "<<" is an ordinary key.
 //
-// Nodes are 16 bytes each; scalar texts point into the input where libyaml's
+// Nodes are 12 bytes each; scalar texts point into the input where libyaml's
 // value equals the bytes written there, and are copied to a pool otherwise.
 // The input must outlive the Document.
 //
