@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "decode/suggest.hpp"
+#include "support/pod_vector.hpp"
 #include "support/quote.hpp"
 
 namespace sorrel::decode {
@@ -552,13 +553,21 @@ class Decoder {
   // are read straight into their fields. Telling so costs only the look-ups
   // the pairs need anyway; a record's fields fit one word of bits, and two
   // keys name the same field only when they are the same text.
+  // `counted`: whether the keys' texts count against the byte budget
+  // (KeyText), any of them being an alias or the mapping reached through one.
   static constexpr size_t kDirectPairs = 16;
-  bool DirectFields(const record::RecordDesc& desc, DocNodeRef n, int (&fields)[kDirectPairs]) {
+  bool DirectFields(const record::RecordDesc& desc, DocNodeRef n, int (&fields)[kDirectPairs],
+                    bool& counted) {
     const size_t count = n.size();
     if (count > kDirectPairs || desc.Flat().size() > 64) return false;
     uint64_t seen = 0;
+    counted = alias_depth_ > 0;
     for (size_t i = 0; i < count; ++i) {
-      const DocNodeRef key = n.key(i);
+      DocNodeRef key = n.key_as_written(i);
+      if (key.kind() == NodeKind::Alias) {
+        counted = true;
+        key = key.target();
+      }
       if (key.kind() != NodeKind::Scalar) return false;
       const std::string_view text = key.text();
       const int f = FieldOf(desc, i, text);
@@ -575,9 +584,10 @@ class Decoder {
     const record::RecordDesc& desc = v.type->Record();
     if (n.kind() != NodeKind::Mapping) return Mismatch(n, *v.type);
     const auto& flat = desc.Flat();
-    if (int fields[kDirectPairs]; DirectFields(desc, n, fields)) {
+    int fields[kDirectPairs];
+    if (bool counted; DirectFields(desc, n, fields, counted)) {
       for (size_t i = 0, count = n.size(); i < count; ++i) {
-        if (!KeyText(n, i)) return false;
+        if (counted && !KeyText(n, i)) return false;
         const auto f = static_cast<uint32_t>(fields[i]);
         if (!Field(flat[f], f, n.value(i), v)) return false;
       }
@@ -742,7 +752,7 @@ class Decoder {
   size_t byte_budget_;
   bool check_keys_;
   bool collect_;  // whether the warnings are collected
-  std::vector<Step> trail_;
+  PodVector<Step> trail_;  // pushed and popped for every field and item: kept inline
   struct Refused {
     Problem problem;
     bool names_place = false;

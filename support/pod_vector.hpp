@@ -69,6 +69,7 @@ class PodVector {
     if (size_ == capacity_) Grow(size_ + 1);
     data_[size_++] = value;
   }
+  void pop_back() { --size_; }
   // Grows to `n` elements, each new one a copy of `value`, or shrinks.
   void resize(size_t n, const T& value) {
     if (n > capacity_) Grow(n);
