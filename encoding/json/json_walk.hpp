@@ -11,38 +11,94 @@
 // A sink has Null(), Bool(bool), Int(int64_t), Text(std::string_view),
 // Open(char) with '[' or '{', Next(size_t before) ahead of each element or
 // member (`before` of them written already), Key(std::string_view) ahead of
-// a member's value, and Close(char, size_t written) with ']' or '}'.
+// a member's value, and Close(char, size_t written) with ']' or '}'. A sink
+// may instead take a record's member in one call, Member(before, key,
+// piece), where `piece` is the member's key as JSON text between a comma
+// and ": " (`,"path": `), made once per record kind.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "record/record.hpp"
 
 namespace sorrel::encoding {
+namespace internal {
+
+// What the walk needs of a record kind, worked out once per kind and thread
+// from its description: the members it may write, each at its offset from
+// the record (fields are plain members and bases, so an offset holds for
+// every value of the kind), and every field below the record, nested
+// records' included, for the omission test of the record as a member.
+struct JSONPlan {
+  struct Member {
+    std::string_view key;  // the description's own text
+    std::string piece;     // ,"key":<space>
+    const record::TypeDesc* type = nullptr;
+    size_t offset = 0;
+    const JSONPlan* record = nullptr;  // a record member's plan
+    bool omit_empty = false;
+  };
+  struct Leaf {
+    const record::TypeDesc* type = nullptr;
+    size_t offset = 0;
+  };
+  std::vector<Member> members;
+  std::vector<Leaf> leaves;
+};
+
+// The plan of record kind `t`, kept for the thread: sinks on several threads
+// share nothing.
+const JSONPlan& JSONPlanFor(const record::TypeDesc& t);
+
+// record::IsZeroForOmission of a record of the plan's kind.
+bool IsZeroRecord(const JSONPlan& plan, const void* p);
 
 template <typename Sink>
-void WalkJSON(Sink& sink, const record::TypeDesc& t, const void* p) {
+void WalkRecord(Sink& sink, const JSONPlan& plan, const void* p);
+
+template <typename Sink>
+void WalkJSONValue(Sink& sink, const record::TypeDesc& t, const void* p);
+
+// A value the record walk could not write itself.
+template <typename Sink>
+inline void WalkScalarOr(Sink& sink, const record::TypeDesc& t, const void* p) {
+  switch (t.kind) {
+    case record::TypeKind::Bool:
+      sink.Bool(*static_cast<const bool*>(p));
+      return;
+    case record::TypeKind::Int:
+      sink.Int(*static_cast<const int64_t*>(p));
+      return;
+    case record::TypeKind::String:
+      sink.Text(t.text(const_cast<void*>(p))->view());
+      return;
+    default:
+      WalkJSONValue(sink, t, p);
+  }
+}
+
+template <typename Sink>
+void WalkJSONValue(Sink& sink, const record::TypeDesc& t, const void* p) {
   using record::TypeKind;
   // The access functions of a TypeDesc take mutable addresses; nothing here
   // writes through them.
   void* mp = const_cast<void*>(p);
   switch (t.kind) {
     case TypeKind::Bool:
-      sink.Bool(*static_cast<const bool*>(p));
-      return;
     case TypeKind::Int:
-      sink.Int(*static_cast<const int64_t*>(p));
-      return;
     case TypeKind::String:
-      sink.Text(t.text(mp)->view());
+      WalkScalarOr(sink, t, p);
       return;
     case TypeKind::Optional:
       if (!t.opt_has(p)) {
         sink.Null();
       } else {
         record::OptionalSlot slot;
-        WalkJSON(sink, t.Elem(), record::OptionalContent(t, p, slot).ptr);
+        WalkScalarOr(sink, t.Elem(), record::OptionalContent(t, p, slot).ptr);
       }
       return;
     case TypeKind::List: {
@@ -53,9 +109,14 @@ void WalkJSON(Sink& sink, const record::TypeDesc& t, const void* p) {
       const record::TypeDesc& elem = t.Elem();
       const size_t n = t.list_size(p);
       sink.Open('[');
+      const JSONPlan* plan = elem.kind == TypeKind::Record && n != 0 ? &JSONPlanFor(elem) : nullptr;
       for (size_t i = 0; i < n; ++i) {
         sink.Next(i);
-        WalkJSON(sink, elem, t.list_at(mp, i));
+        if (plan) {
+          WalkRecord(sink, *plan, t.list_at(mp, i));
+        } else {
+          WalkScalarOr(sink, elem, t.list_at(mp, i));
+        }
       }
       sink.Close(']', n);
       return;
@@ -71,23 +132,84 @@ void WalkJSON(Sink& sink, const record::TypeDesc& t, const void* p) {
       sink.Close('}', n);
       return;
     }
-    case TypeKind::Record: {
-      size_t n = 0;
-      sink.Open('{');
-      for (const record::FlatField& flat : record::GetFields(t.Record())) {
-        const record::FieldDesc& f = *flat.field;
-        if (f.json_key.empty()) continue;  // a source-only field
-        const record::TypeDesc& ft = f.Type();
-        const void* fp = flat.Get(p);
-        if (f.omit_empty() && record::IsZeroForOmission(record::ConstValueRef(&ft, fp))) continue;
-        sink.Next(n++);
-        sink.Key(f.json_key);
-        WalkJSON(sink, ft, fp);
-      }
-      sink.Close('}', n);
+    case TypeKind::Record:
+      WalkRecord(sink, JSONPlanFor(t), p);
       return;
+  }
+}
+
+template <typename Sink>
+void WalkRecord(Sink& sink, const JSONPlan& plan, const void* p) {
+  using record::TypeKind;
+  size_t n = 0;
+  auto member = [&](const JSONPlan::Member& m) {
+    if constexpr (requires { sink.Member(n, m.key, std::string_view(m.piece)); }) {
+      sink.Member(n, m.key, std::string_view(m.piece));
+    } else {
+      sink.Next(n);
+      sink.Key(m.key);
+    }
+    ++n;
+  };
+  sink.Open('{');
+  for (const JSONPlan::Member& m : plan.members) {
+    const void* fp = static_cast<const char*>(p) + m.offset;
+    const record::TypeDesc& ft = *m.type;
+    // Each kind's omission test is the one IsZeroForOmission makes.
+    switch (ft.kind) {
+      case TypeKind::Bool:
+        if (m.omit_empty && !*static_cast<const bool*>(fp)) continue;
+        member(m);
+        sink.Bool(*static_cast<const bool*>(fp));
+        break;
+      case TypeKind::Int:
+        if (m.omit_empty && *static_cast<const int64_t*>(fp) == 0) continue;
+        member(m);
+        sink.Int(*static_cast<const int64_t*>(fp));
+        break;
+      case TypeKind::String: {
+        const std::string_view s = ft.text(const_cast<void*>(fp))->view();
+        if (m.omit_empty && s.empty()) continue;
+        member(m);
+        sink.Text(s);
+        break;
+      }
+      case TypeKind::Optional:
+        if (!ft.opt_has(fp)) {
+          if (m.omit_empty) continue;
+          member(m);
+          sink.Null();
+        } else {
+          member(m);
+          record::OptionalSlot slot;
+          WalkScalarOr(sink, ft.Elem(), record::OptionalContent(ft, fp, slot).ptr);
+        }
+        break;
+      case TypeKind::List:
+        if (m.omit_empty && ft.list_size(fp) == 0) continue;
+        member(m);
+        WalkJSONValue(sink, ft, fp);
+        break;
+      case TypeKind::Map:
+        if (m.omit_empty && static_cast<const record::StringMap*>(fp)->empty()) continue;
+        member(m);
+        WalkJSONValue(sink, ft, fp);
+        break;
+      case TypeKind::Record:
+        if (m.omit_empty && IsZeroRecord(*m.record, fp)) continue;
+        member(m);
+        WalkRecord(sink, *m.record, fp);
+        break;
     }
   }
+  sink.Close('}', n);
+}
+
+}  // namespace internal
+
+template <typename Sink>
+void WalkJSON(Sink& sink, const record::TypeDesc& t, const void* p) {
+  internal::WalkJSONValue(sink, t, p);
 }
 
 }  // namespace sorrel::encoding

@@ -66,6 +66,18 @@ class JSONTextWriter {
     if (pretty_) Indent();
   }
 
+  // A record's member: its key already quoted, with the comma ahead of it
+  // and the space the indented form puts after the colon (`,"path": `).
+  void Member(size_t before, std::string_view, std::string_view piece) {
+    if (pretty_) {
+      if (before != 0) out_.push_back(',');
+      Indent();
+      out_.append(piece.substr(1));
+    } else {
+      out_.append(piece.substr(before == 0, piece.size() - 1 - (before == 0)));
+    }
+  }
+
   void Key(std::string_view key) {
     Text(key);
     out_.append(pretty_ ? std::string_view(": ") : std::string_view(":"));

@@ -1,0 +1,88 @@
+#include "encoding/json/json_walk.hpp"
+
+#include <memory>
+#include <unordered_map>
+
+#include "encoding/json/json_string.hpp"
+
+namespace sorrel::encoding::internal {
+namespace {
+
+using record::TypeDesc;
+using record::TypeKind;
+
+// The fields of the record at `at`, nested records' in their place, as
+// offsets from `base`: the fields EmptyImpl looks at, in its order.
+void AddLeaves(JSONPlan& plan, const TypeDesc& t, const char* base, void* at) {
+  for (const record::FlatField& flat : record::GetFields(t.Record())) {
+    const TypeDesc& ft = flat.field->Type();
+    void* fp = flat.Get(at);
+    if (ft.kind == TypeKind::Record) {
+      AddLeaves(plan, ft, base, fp);
+    } else {
+      plan.leaves.push_back({&ft, static_cast<size_t>(static_cast<const char*>(fp) - base)});
+    }
+  }
+}
+
+void Build(JSONPlan& plan, const TypeDesc& t) {
+  // A value of the kind to measure the offsets on.
+  std::unique_ptr<void, void (*)(void*)> sample(t.create(), t.destroy);
+  const char* base = static_cast<const char*>(sample.get());
+  for (const record::FlatField& flat : record::GetFields(t.Record())) {
+    const record::FieldDesc& f = *flat.field;
+    if (f.json_key.empty()) continue;  // a source-only field
+    JSONPlan::Member m;
+    m.key = f.json_key;
+    m.piece = ",";
+    AppendJSONString(m.piece, f.json_key);
+    m.piece += ": ";
+    m.type = &f.Type();
+    m.offset = static_cast<size_t>(static_cast<const char*>(flat.Get(sample.get())) - base);
+    m.omit_empty = f.omit_empty();
+    if (m.type->kind == TypeKind::Record) m.record = &JSONPlanFor(*m.type);
+    plan.members.push_back(std::move(m));
+  }
+  AddLeaves(plan, t, base, sample.get());
+}
+
+bool IsZeroLeaf(const TypeDesc& t, const void* p) {
+  switch (t.kind) {
+    case TypeKind::Bool:
+      return !*static_cast<const bool*>(p);
+    case TypeKind::Int:
+      return *static_cast<const int64_t*>(p) == 0;
+    case TypeKind::String:
+      return t.text(const_cast<void*>(p))->empty();
+    case TypeKind::Optional:
+      return !t.opt_has(p);
+    case TypeKind::List:
+      return t.list_size(p) == 0;
+    case TypeKind::Map:
+      return static_cast<const record::StringMap*>(p)->empty();
+    case TypeKind::Record:
+      break;  // records are spelled out into their leaves
+  }
+  return record::IsZeroForOmission(record::ConstValueRef(&t, p));
+}
+
+}  // namespace
+
+const JSONPlan& JSONPlanFor(const TypeDesc& t) {
+  // Nodes of an unordered_map stay where they are, so plans may point to
+  // each other.
+  thread_local std::unordered_map<const TypeDesc*, JSONPlan> plans;
+  auto [it, fresh] = plans.try_emplace(&t);
+  JSONPlan& plan = it->second;
+  if (fresh) Build(plan, t);
+  return plan;
+}
+
+bool IsZeroRecord(const JSONPlan& plan, const void* p) {
+  for (const JSONPlan::Leaf& leaf : plan.leaves) {
+    if (!IsZeroLeaf(*leaf.type, static_cast<const char*>(p) + leaf.offset)) return false;
+  }
+  return true;
+}
+
+}  // namespace sorrel::encoding::internal
