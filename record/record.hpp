@@ -834,7 +834,10 @@ constexpr RecordDesc MakeRecord(const Written<N>& written, const std::array<Flat
       d.validate = [](const void* v, const context::ContextPath& p,
                       const Rules* rules) -> context::Report {
         using R = std::remove_cvref_t<typename SecondArg<M_>::type>;
-        const R* own = dynamic_cast<const R*>(rules);
+        // Nearly always the rules are of the very kind the record takes,
+        // which needs no search of the class hierarchy.
+        const R* own = rules && typeid(*rules) == typeid(R) ? static_cast<const R*>(rules)
+                                                             : dynamic_cast<const R*>(rules);
         if (!own) PanicMissingRules(T::Describe().name);
         return static_cast<const T*>(v)->Validate(p, *own);
       };
