@@ -226,6 +226,7 @@ struct Plan {
   struct Field {
     const FlatField* flat;
     Plan* plan;
+    size_t offset;  // of the field's value from the record's start
   };
 
   const TypeDesc* type = nullptr;
@@ -350,11 +351,16 @@ void Plan::Build() {
       break;
     case TypeKind::Record: {
       first_field = static_cast<uint32_t>(family->fields.size());
+      // Fields are members and bases of the record, at the same offset in
+      // every value of the kind: measured once on a value made for it.
+      std::unique_ptr<void, void (*)(void*)> sample(type->create(), type->destroy);
+      const char* base = static_cast<const char*>(sample.get());
       for (const FlatField& f : record::GetFields(type->Record())) {
         Plan& p = family->Of(f.field->Type());
         // A field of which nothing can concern a check is left out for good.
         if (p.settled && (p.calls | p.below) == 0) continue;
-        family->fields.push_back({&f, &p});
+        const auto offset = static_cast<size_t>(static_cast<const char*>(f.Get(sample.get())) - base);
+        family->fields.push_back({&f, &p, offset});
       }
       fields = static_cast<uint32_t>(family->fields.size()) - first_field;
       break;
@@ -440,7 +446,7 @@ class Walker {
   // The current path, brought up to the steps taken.
   const ContextPath& Path() {
     std::vector<PathElement>& elements = path_.Path;
-    for (size_t i = spelled_; i < steps_.size(); ++i) {
+    for (size_t i = spelled_; i < depth_; ++i) {
       const Step& s = steps_[i];
       if (i == elements.size()) {
         if (s.field) {
@@ -456,17 +462,20 @@ class Walker {
         elements[i] = std::string(Key(s));
       }
     }
-    if (elements.size() > steps_.size()) {
-      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(steps_.size()), elements.end());
+    if (elements.size() > depth_) {
+      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(depth_), elements.end());
     }
-    spelled_ = steps_.size();
+    spelled_ = depth_;
     return path_;
   }
   std::string_view Key(const Step& s) const { return key_ ? (*s.field).*key_ : std::string_view(); }
-  void Push(Step s) { steps_.push_back(s); }
+  void Push(Step s) {
+    if (depth_ == steps_.size()) steps_.emplace_back();
+    steps_[depth_++] = s;
+  }
   void Pop() {
-    steps_.pop_back();
-    spelled_ = std::min(spelled_, steps_.size());
+    --depth_;
+    spelled_ = std::min(spelled_, depth_);
   }
 
   void Keep(size_t k, Report&& r) {
@@ -550,7 +559,7 @@ class Walker {
           const Plan::Field f = family_.fields[plan.first_field + i];
           Plan& p = *f.plan;
           if (p.settled && !((p.calls | p.below) & active)) continue;
-          const void* value = f.flat->Get(v.ptr);
+          const void* value = static_cast<const char*>(v.ptr) + f.offset;
           // An empty list or an absent optional holds nothing to settle.
           if (!(p.calls & active) && (EmptyContainer(*p.type, value) || !(p.Reach() & active))) {
             continue;
@@ -570,7 +579,8 @@ class Walker {
   std::vector<std::vector<Entry>> out_;
   std::vector<Kind> kinds_;
   std::vector<const record::Rules*> rules_;  // per check of kind kOwn
-  std::vector<Step> steps_;  // the steps from the root to the current value
+  std::vector<Step> steps_;  // the steps from the root to the current value, `depth_` of them
+  size_t depth_ = 0;
   ContextPath path_;         // the steps spelled out, as far as `spelled_`
   const ContextPath placeholder_;
   size_t spelled_ = 0;
