@@ -919,6 +919,33 @@ FieldKey FieldKeyOf(std::string_view tag);
 // The flattened field list of a record kind.
 std::span<const FlatField> GetFields(const RecordDesc& desc);
 
+// Where fields lie in a record kind, for walks that enter the same fields
+// of many values: fields are members and bases, never virtual ones, so a
+// field's offset from the start of its record is the same in every value of
+// the kind, and one value made for the kind tells it.
+class FieldOffsets {
+ public:
+  explicit FieldOffsets(const TypeDesc& record)
+      : sample_(record.create()), destroy_(record.destroy) {}
+  ~FieldOffsets() { destroy_(sample_); }
+  FieldOffsets(const FieldOffsets&) = delete;
+  FieldOffsets& operator=(const FieldOffsets&) = delete;
+
+  // The value measured on, whose fields (and theirs) Of measures.
+  void* sample() const { return sample_; }
+  // The offset of `field` of the record at `at` in the sample (the sample
+  // itself or a record inside it) from the sample's start.
+  size_t Of(const FlatField& field, void* at) const {
+    return static_cast<size_t>(static_cast<const char*>(field.Get(at)) -
+                               static_cast<const char*>(sample_));
+  }
+  size_t Of(const FlatField& field) const { return Of(field, sample_); }
+
+ private:
+  void* sample_;
+  void (*destroy_)(void*);
+};
+
 // The record kinds reachable from the record kind `root`, root first, each
 // followed by the kinds first reached from its fields in their order, depth
 // first: the walk every listing of a schema follows. With `embedded`,

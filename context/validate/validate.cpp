@@ -266,6 +266,7 @@ struct Family {
   uint64_t all = 0;
   std::vector<Plan::Field> fields;
   std::vector<const FlatField*> lists;
+  std::vector<size_t> list_offsets;  // beside `lists`, as Plan::Field's
 
   Plan& Of(const TypeDesc& t) {
     if (count_ * 2 >= slots_.size()) Grow();
@@ -292,8 +293,24 @@ struct Family {
       p.first_list = static_cast<uint32_t>(lists.size());
       AppendListFields(p.type->Record(), lists);
       p.lists = static_cast<uint32_t>(lists.size()) - p.first_list;
+      const record::FieldOffsets offsets(*p.type);
+      for (uint32_t i = p.first_list; i < lists.size(); ++i) {
+        list_offsets.push_back(offsets.Of(*lists[i]));
+      }
     }
     return lists.data() + p.first_list;
+  }
+
+  // Whether a record of the plan's kind holds two list entries or more,
+  // short of which it has no duplicates.
+  bool TwoListEntries(Plan& p, const void* record) {
+    ListsOf(p);
+    size_t entries = 0;
+    for (uint32_t i = p.first_list; i < p.first_list + p.lists && entries < 2; ++i) {
+      const void* list = static_cast<const char*>(record) + list_offsets[i];
+      entries += lists[i]->field->Type().list_size(list);
+    }
+    return entries >= 2;
   }
 
   static Family& For(const std::vector<Check>& checks) {
@@ -351,16 +368,12 @@ void Plan::Build() {
       break;
     case TypeKind::Record: {
       first_field = static_cast<uint32_t>(family->fields.size());
-      // Fields are members and bases of the record, at the same offset in
-      // every value of the kind: measured once on a value made for it.
-      std::unique_ptr<void, void (*)(void*)> sample(type->create(), type->destroy);
-      const char* base = static_cast<const char*>(sample.get());
+      const record::FieldOffsets offsets(*type);
       for (const FlatField& f : record::GetFields(type->Record())) {
         Plan& p = family->Of(f.field->Type());
         // A field of which nothing can concern a check is left out for good.
         if (p.settled && (p.calls | p.below) == 0) continue;
-        const auto offset = static_cast<size_t>(static_cast<const char*>(f.Get(sample.get())) - base);
-        family->fields.push_back({&f, &p, offset});
+        family->fields.push_back({&f, &p, offsets.Of(f)});
       }
       fields = static_cast<uint32_t>(family->fields.size()) - first_field;
       break;
@@ -505,16 +518,21 @@ class Walker {
         }
         break;
       case Kind::kDups:
-        if (plan.type->kind == TypeKind::Record) {
-          const FlatField* const* lists = family_.ListsOf(plan);
-          Keep(k, FindDups(plan.type->Record(), lists, plan.lists, v.ptr,
-                           [this]() -> const ContextPath& { return Path(); }));
+        if (plan.type->kind == TypeKind::Record && family_.TwoListEntries(plan, v.ptr)) {
+          CallDups(k, v, plan);
         }
         break;
       case Kind::kCustom:
         Keep(k, checks_[k].fn(v, Path()));
         break;
     }
+  }
+
+  // Kept out of Call, which runs for nearly every value: only the few
+  // records with two list entries or more come here.
+  [[gnu::noinline]] void CallDups(size_t k, ConstValueRef v, Plan& plan) {
+    Keep(k, FindDups(plan.type->Record(), family_.ListsOf(plan), plan.lists, v.ptr,
+                     [this]() -> const ContextPath& { return Path(); }));
   }
 
   static bool EmptyContainer(const TypeDesc& t, const void* value) {

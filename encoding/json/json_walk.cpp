@@ -1,6 +1,5 @@
 #include "encoding/json/json_walk.hpp"
 
-#include <memory>
 #include <unordered_map>
 
 #include "encoding/json/json_string.hpp"
@@ -11,24 +10,21 @@ namespace {
 using record::TypeDesc;
 using record::TypeKind;
 
-// The fields of the record at `at`, nested records' in their place, as
-// offsets from `base`: the fields EmptyImpl looks at, in its order.
-void AddLeaves(JSONPlan& plan, const TypeDesc& t, const char* base, void* at) {
+// The fields of the record at `at` in the sample, nested records' in their
+// place: the fields EmptyImpl looks at, in its order.
+void AddLeaves(JSONPlan& plan, const TypeDesc& t, const record::FieldOffsets& offsets, void* at) {
   for (const record::FlatField& flat : record::GetFields(t.Record())) {
     const TypeDesc& ft = flat.field->Type();
-    void* fp = flat.Get(at);
     if (ft.kind == TypeKind::Record) {
-      AddLeaves(plan, ft, base, fp);
+      AddLeaves(plan, ft, offsets, flat.Get(at));
     } else {
-      plan.leaves.push_back({&ft, static_cast<size_t>(static_cast<const char*>(fp) - base)});
+      plan.leaves.push_back({&ft, offsets.Of(flat, at)});
     }
   }
 }
 
 void Build(JSONPlan& plan, const TypeDesc& t) {
-  // A value of the kind to measure the offsets on.
-  std::unique_ptr<void, void (*)(void*)> sample(t.create(), t.destroy);
-  const char* base = static_cast<const char*>(sample.get());
+  const record::FieldOffsets offsets(t);
   for (const record::FlatField& flat : record::GetFields(t.Record())) {
     const record::FieldDesc& f = *flat.field;
     if (f.json_key.empty()) continue;  // a source-only field
@@ -38,12 +34,12 @@ void Build(JSONPlan& plan, const TypeDesc& t) {
     AppendJSONString(m.piece, f.json_key);
     m.piece += ": ";
     m.type = &f.Type();
-    m.offset = static_cast<size_t>(static_cast<const char*>(flat.Get(sample.get())) - base);
+    m.offset = offsets.Of(flat);
     m.omit_empty = f.omit_empty();
     if (m.type->kind == TypeKind::Record) m.record = &JSONPlanFor(*m.type);
     plan.members.push_back(std::move(m));
   }
-  AddLeaves(plan, t, base, sample.get());
+  AddLeaves(plan, t, offsets, offsets.sample());
 }
 
 bool IsZeroLeaf(const TypeDesc& t, const void* p) {
