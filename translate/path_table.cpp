@@ -263,6 +263,7 @@ StepCode PathTable::AddCompound(StepCode first, StepCode second) {
   if (compounds_.size() >= kCompoundEnd - kCompoundBase) Panic("too many two-step places in one translation");
   const uint32_t id = static_cast<uint32_t>(compounds_.size());
   compounds_.emplace_back(first, second);
+  below_element_.push_back(kNotBelowElement);
   const uint32_t bit = FirstBit(first);
   compound_firsts_[bit / 64] |= uint64_t{1} << (bit % 64);
   auto place = [&](uint32_t c) {
@@ -273,10 +274,17 @@ StepCode PathTable::AddCompound(StepCode first, StepCode second) {
   };
   if (compounds_.size() * 2 <= compound_slots_.size()) {
     place(id);
-    return kCompoundBase | id;
+  } else {
+    compound_slots_.assign(std::max<size_t>(16, compound_slots_.size() * 2), 0);
+    for (uint32_t c = 0; c < compounds_.size(); ++c) place(c);
   }
-  compound_slots_.assign(std::max<size_t>(16, compound_slots_.size() * 2), 0);
-  for (uint32_t c = 0; c < compounds_.size(); ++c) place(c);
+  // After this code's own, so that codes are numbered as they were asked for.
+  if (first == kElement) {
+    below_element_[id] = second;
+  } else if (IsCompound(first) && FirstOf(first) == kElement) {
+    const StepCode rest = Compound(SecondOf(first), second);
+    below_element_[id] = rest;
+  }
   return kCompoundBase | id;
 }
 
@@ -397,7 +405,8 @@ size_t PathTable::MemoryBytes() const {
          key_bytes_.capacity() + keys_.capacity() * sizeof(keys_[0]) +
          key_slots_.capacity() * sizeof(uint32_t) + shape_steps_.capacity() * sizeof(ShapeStep) +
          shapes_.capacity() * sizeof(shapes_[0]) + shape_slots_.capacity() * sizeof(uint32_t) +
-         compounds_.capacity() * sizeof(compounds_[0]) + compound_slots_.capacity() * sizeof(uint32_t);
+         compounds_.capacity() * sizeof(compounds_[0]) + below_element_.capacity() * sizeof(StepCode) +
+         compound_slots_.capacity() * sizeof(uint32_t);
 }
 
 }  // namespace sorrel::translate

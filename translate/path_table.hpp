@@ -145,6 +145,17 @@ class PathTable {
     }
   }
   static bool IsCompound(StepCode code) { return code >= kCompoundBase && code < kCompoundEnd; }
+  // `code` with kElement taken off its front (kSelf for kElement itself), if
+  // it begins with it: the step of a place below the element open at a
+  // list. Every element of a list asks it for the same few codes, so it is
+  // worked out once, when the code is made.
+  std::optional<StepCode> BelowElement(StepCode code) const {
+    if (code == kElement) return kSelf;
+    if (!IsCompound(code)) return std::nullopt;
+    const StepCode rest = below_element_[code & kValueMask];
+    if (rest == kNotBelowElement) return std::nullopt;
+    return rest;
+  }
   // The first step of a code (the code itself unless it is two steps).
   StepCode FirstOf(StepCode code) const {
     return IsCompound(code) ? compounds_[code & kValueMask].first : code;
@@ -316,6 +327,10 @@ class PathTable {
   // any of them begins with, so that asking about a step no two-step code
   // begins with costs no probe.
   std::vector<std::pair<StepCode, StepCode>> compounds_;
+  // By index of compounds_: the code below kElement, for a code that begins
+  // with it (see BelowElement).
+  static constexpr StepCode kNotBelowElement = kSelf;
+  std::vector<StepCode> below_element_;
   std::vector<uint32_t> compound_slots_;
   std::array<uint64_t, 4> compound_firsts_{};
 };

@@ -10,6 +10,7 @@ namespace {
 using context::ContextPath;
 using context::Key;
 using context::MakePath;
+using context::PathElement;
 
 TEST(PathTable, StepsAreInternedOnceAndReadBack) {
   PathTable t;
@@ -22,6 +23,24 @@ TEST(PathTable, StepsAreInternedOnceAndReadBack) {
   EXPECT_EQ(t.Depth(path), 4u);
   EXPECT_TRUE(t.IsAncestorOrSelf(files, path));
   EXPECT_FALSE(t.IsAncestorOrSelf(path, files));
+}
+
+// The step below a list's element is read off the code made for the place:
+// one step after kElement, two after an element's field kept within it, and
+// none for a code that does not begin with kElement.
+TEST(PathTable, PlacesBelowAnElementGiveTheirStepBelowIt) {
+  PathTable t;
+  const StepCode contents = t.CodeOf(PathElement("contents"));
+  const StepCode source = t.CodeOf(PathElement("source"));
+  const Place element{kRoot, kElement};
+  const Place field = t.Below(element, contents);
+  const Place inner = t.Below(field, source);
+  EXPECT_EQ(t.BelowElement(kElement), kSelf);
+  EXPECT_EQ(t.BelowElement(field.step), contents);
+  EXPECT_EQ(t.BelowElement(inner.step), t.Compound(contents, source));
+  EXPECT_EQ(t.BelowElement(contents), std::nullopt);
+  EXPECT_EQ(t.BelowElement(t.Compound(contents, source)), std::nullopt);
+  EXPECT_EQ(t.BelowElement(t.Compound(PathTable::IndexCode(0), source)), std::nullopt);
 }
 
 TEST(PathTable, StepKindsStayApartWhereTheirTextsMeet) {

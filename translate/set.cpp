@@ -237,21 +237,20 @@ void TranslationSet::ForgetAt(PathId holder, const StepCode* steps, size_t n) {
       StepCode below[kMaxShape];
       size_t k = 0;
       for (size_t j = 0; j < n && k < kMaxShape; ++j) {
-        if (std::optional<StepCode> rel = BelowElement(steps[j], o.elem, false)) below[k++] = *rel;
+        if (std::optional<StepCode> rel = BelowElement(steps[j], o.elem)) below[k++] = *rel;
       }
       if (k != 0) Forget(i, below, k);
     }
   }
 }
 
-std::optional<StepCode> TranslationSet::BelowElement(StepCode code, StepCode elem, bool make) const {
+std::optional<StepCode> TranslationSet::BelowElement(StepCode code, StepCode elem) const {
   if (code == elem) return kSelf;
   if (!PathTable::IsCompound(code)) return std::nullopt;
   const StepCode first = table_->FirstOf(code);
   const StepCode second = table_->SecondOf(code);
   if (first == elem) return second;
   if (!PathTable::IsCompound(first) || table_->FirstOf(first) != elem) return std::nullopt;
-  if (make) return table_->Compound(table_->SecondOf(first), second);
   return table_->FindCompound(table_->SecondOf(first), second);
 }
 
@@ -534,8 +533,8 @@ std::pair<Place, Place> TranslationSet::OpenAt(PathId from, StepCode from_step, 
         ++o.joined;  // an embedded record: its pairs are the element's
         return {Place{from, from_step}, Place{to, to_step}};
       }
-      std::optional<StepCode> f = BelowElement(from_step, kElement, true);
-      std::optional<StepCode> t = BelowElement(to_step, kElement, true);
+      std::optional<StepCode> f = table_->BelowElement(from_step);
+      std::optional<StepCode> t = table_->BelowElement(to_step);
       if (f && t && PathTable::IsTextCode(*f) && PathTable::IsTextCode(*t)) {
         o.inner_from = from_step;  // a field's record, kept within the element
         o.inner_to = to_step;
@@ -568,8 +567,8 @@ void TranslationSet::AddAt(PathId from, StepCode from_step, PathId to, StepCode 
     const Opened& o = open_.back();
     if (o.elem != kSelf) {
       // An element's pairs are steps below the element.
-      std::optional<StepCode> f = BelowElement(from_step, kElement, true);
-      std::optional<StepCode> t = BelowElement(to_step, kElement, true);
+      std::optional<StepCode> f = table_->BelowElement(from_step);
+      std::optional<StepCode> t = table_->BelowElement(to_step);
       if (!f || !t) {
         Put(NodeAt(Place{from, from_step}), NodeAt(Place{to, to_step}));
         return;

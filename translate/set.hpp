@@ -270,10 +270,9 @@ class TranslationSet {
   bool HoldsBelow(PathId to, StepCode step) const;
   PathId SourceOf(const Entry& e, StepCode from_step) const { return table_->ChildAt(e.from, from_step); }
 
-  // `code` with the element step `elem` taken off its front, if it begins
-  // with it (kSelf for the element itself). With `make`, a two-step code
-  // that was never made is made.
-  std::optional<StepCode> BelowElement(StepCode code, StepCode elem, bool make) const;
+  // `code` with the element step `elem` (an index code) taken off its
+  // front, if it begins with it (kSelf for the element itself).
+  std::optional<StepCode> BelowElement(StepCode code, StepCode elem) const;
   // Takes the pending pairs at `holder`'s step `steps` out of the records
   // open there, the elements open at `holder`'s list included.
   void ForgetAt(PathId holder, const StepCode* steps, size_t n);
