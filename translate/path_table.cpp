@@ -16,10 +16,15 @@ PathTable::PathTable() {
 }
 
 std::vector<PathId>* PathTable::Items(PathId parent, bool create) const {
-  if (last_items_ && last_items_parent_ == parent) return last_items_;
+  if (last_items_parent_ == parent && (last_items_ || !create)) return last_items_;
   auto it = items_.find(parent);
   if (it == items_.end()) {
-    if (!create) return nullptr;
+    if (!create) {
+      // A list whose elements have no nodes is asked about again and again.
+      last_items_parent_ = parent;
+      last_items_ = nullptr;
+      return nullptr;
+    }
     it = items_.emplace(parent, std::vector<PathId>()).first;
   }
   last_items_parent_ = parent;
@@ -29,10 +34,7 @@ std::vector<PathId>* PathTable::Items(PathId parent, bool create) const {
 
 std::optional<PathId> PathTable::Lookup(PathId parent, uint32_t step, size_t* chain) const {
   if ((step >> kKindShift) == kIndex) {
-    const std::vector<PathId>* items = Items(parent, false);
-    uint32_t i = step & kValueMask;
-    if (!items || i >= items->size() || (*items)[i] == kRoot) return std::nullopt;
-    return (*items)[i];
+    return ItemAt(Items(parent, false), step & kValueMask);
   }
   size_t seen = 0;
   for (PathId c = nodes_[parent].first_child; c != kRoot; c = nodes_[c].next_sibling) {
@@ -179,11 +181,8 @@ PathId PathTable::Grafter::operator()(PathId relative) {
   return base;
 }
 
-StepCode PathTable::IndexCode(int64_t index) {
-  if (index < 0 || index > static_cast<int64_t>(kValueMask)) {
-    Panic("list index " + std::to_string(index) + " cannot be a path step");
-  }
-  return (kIndex << kKindShift) | static_cast<uint32_t>(index);
+void PathTable::BadIndex(int64_t index) {
+  Panic("list index " + std::to_string(index) + " cannot be a path step");
 }
 
 StepCode PathTable::CodeOf(const context::PathElement& e) {

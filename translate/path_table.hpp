@@ -100,7 +100,10 @@ class PathTable {
   StepCode CodeOf(const context::PathElement& element);
   StepCode LiteralCode(std::string_view key) { return (kText << kKindShift) | LiteralKeyId(key); }
   static StepCode KeyCode(uint32_t key_id) { return (kText << kKindShift) | key_id; }
-  static StepCode IndexCode(int64_t index);
+  static StepCode IndexCode(int64_t index) {
+    if (index < 0 || index > static_cast<int64_t>(kValueMask)) BadIndex(index);
+    return (kIndex << kKindShift) | static_cast<uint32_t>(index);
+  }
   // The code of a step that was never made is nothing (an unknown key).
   std::optional<StepCode> FindCode(const context::PathElement& element) const;
   PathId ChildAt(PathId parent, StepCode code) {
@@ -117,6 +120,11 @@ class PathTable {
       const auto [first, second] = compounds_[code & kValueMask];
       std::optional<PathId> middle = FindAt(parent, first);
       return middle ? Lookup(*middle, second) : std::nullopt;
+    }
+    // The elements of the list last stepped into, without a call: a list's
+    // translation asks for each of them in turn.
+    if (IsIndexCode(code) && last_items_parent_ == parent) {
+      return ItemAt(last_items_, code & kValueMask);
     }
     return Lookup(parent, code);
   }
@@ -263,6 +271,11 @@ class PathTable {
   static constexpr size_t kScan = 16;  // siblings read before a parent counts as wide
 
   PathId Intern(PathId parent, uint32_t step);
+  [[noreturn]] static void BadIndex(int64_t index);
+  static std::optional<PathId> ItemAt(const std::vector<PathId>* items, uint32_t i) {
+    if (!items || i >= items->size() || (*items)[i] == kRoot) return std::nullopt;
+    return (*items)[i];
+  }
   StepCode AddCompound(StepCode first, StepCode second);
   static size_t HashCompound(StepCode first, StepCode second) {
     const uint64_t h = ((static_cast<uint64_t>(first) << 32) | second) * 0x9E3779B97F4A7C15u;
@@ -309,7 +322,8 @@ class PathTable {
   std::array<Literal, kLiteralSlots> literals_{};
   PodVector<Node> nodes_;  // grown in place: the table reaches megabytes
   mutable std::unordered_map<PathId, std::vector<PathId>> items_;
-  mutable PathId last_items_parent_ = 0;
+  // The children Items found last, or that it found none (null).
+  mutable PathId last_items_parent_ = 0xffffffffu;
   mutable std::vector<PathId>* last_items_ = nullptr;
   // Key children of wide parents, by (parent, step).
   std::unordered_map<uint64_t, PathId> wide_;

@@ -368,12 +368,11 @@ void TranslationSet::Unfold(PathId node, StepCode step) {
   while (std::optional<InRun> at = ElementHolding(node, step)) Unrun(at->list, PathTable::IndexOf(at->index));
 }
 
-bool TranslationSet::CanRun(PathId to, uint32_t index) const {
-  if (table_->FindAt(to, PathTable::IndexCode(index))) return false;  // held at its nodes, maybe
-  if (std::optional<uint32_t> list = run_lists_.Find(to)) {
-    const std::vector<Run>& runs = runs_[*list].runs;
-    if (!runs.empty() && runs.back().first + runs.back().count > index) return false;
+bool TranslationSet::CanRun(PathId to, uint32_t index, const Runs* list) const {
+  if (list && !list->runs.empty() && list->runs.back().first + list->runs.back().count > index) {
+    return false;
   }
+  if (table_->FindAt(to, PathTable::IndexCode(index))) return false;  // held at its nodes, maybe
   const PathId up = to == kRoot ? kRoot : table_->Parent(to);
   if (heads_.size() != 0) {
     if (heads_.Find(to)) return false;
@@ -399,21 +398,31 @@ bool TranslationSet::CanRun(PathId to, uint32_t index) const {
 
 void TranslationSet::PutElements(PathId from, PathId to, uint32_t first, uint32_t count,
                                  uint32_t shape) {
-  Unfold(to, kSelf);
+  // Only runs of another list can come to hold the list's node: a list
+  // being filled element by element is unfolded once.
+  if (unfolded_ != to) {
+    Unfold(to, kSelf);
+    unfolded_ = to;
+  }
+  // Lists keep their place in runs_: the last one filled is found again
+  // without a look-up.
+  if (last_runs_ >= runs_.size() || runs_[last_runs_].to != to) {
+    std::optional<uint32_t> at = run_lists_.size() != 0 ? run_lists_.Find(to) : std::nullopt;
+    last_runs_ = at ? *at : kNoRuns;
+  }
   const size_t n = table_->Shape(shape).size();
   for (uint32_t k = first; k - first < count; ++k) {
-    if (!CanRun(to, k)) {
+    if (!CanRun(to, k, last_runs_ != kNoRuns ? &runs_[last_runs_] : nullptr)) {
       const StepCode code = PathTable::IndexCode(k);
       PutEntry(table_->ChildAt(from, code), table_->ChildAt(to, code), shape);
       continue;
     }
-    std::optional<uint32_t> list = run_lists_.Find(to);
-    if (!list) {
+    if (last_runs_ == kNoRuns) {
       runs_.push_back(Runs{to, {}});
-      list = static_cast<uint32_t>(runs_.size() - 1);
-      run_lists_.Set(to, *list, table_->size());
+      last_runs_ = static_cast<uint32_t>(runs_.size() - 1);
+      run_lists_.Set(to, last_runs_, table_->size());
     }
-    std::vector<Run>& runs = runs_[*list].runs;
+    std::vector<Run>& runs = runs_[last_runs_].runs;
     if (!runs.empty() && runs.back().from == from && runs.back().shape == shape &&
         runs.back().first + runs.back().count == k) {
       ++runs.back().count;

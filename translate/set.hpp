@@ -280,8 +280,9 @@ class TranslationSet {
   // `to` with the pairs of `shape` below each: added to a run where nothing
   // else holds their places, as entries at their nodes otherwise.
   void PutElements(PathId from, PathId to, uint32_t first, uint32_t count, uint32_t shape);
-  // Whether element `index` of the output list `to` may join its runs.
-  bool CanRun(PathId to, uint32_t index) const;
+  // Whether element `index` of the output list `to`, whose runs are `list`
+  // (null: none yet), may join its runs.
+  bool CanRun(PathId to, uint32_t index, const Runs* list) const;
   // The run of the output list `to` that holds element `index`, if any.
   const Run* RunAt(PathId to, uint32_t index) const;
   // Takes element `index` of the output list `list` out of its run into an
@@ -309,6 +310,11 @@ class TranslationSet {
   std::vector<Opened> open_;
   NodeMap run_lists_;  // index in runs_ by output list node
   std::vector<Runs> runs_;
+  // The list PutElements last filled: no run has come to hold its node since
+  // it was unfolded, and its index in runs_ (kNoRuns: none).
+  static constexpr uint32_t kNoRuns = 0xffffffffu;
+  PathId unfolded_ = 0xffffffffu;
+  uint32_t last_runs_ = kNoRuns;
   std::vector<ShapeStep> pending_;
   std::vector<ShapeStep> closing_;  // the pairs of the record being closed
   static constexpr size_t kRecentShapes = 4;
