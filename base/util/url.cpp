@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "base/util/gzip.hpp"
 #include "encoding/base64/base64.hpp"
@@ -34,6 +35,26 @@ constexpr std::array<bool, 256> MakeUnreserved() {
 }
 constexpr std::array<bool, 256> kUnreserved = MakeUnreserved();
 
+// Each byte's percent form, as the bytes to write (room for four) and how
+// many of them count.
+struct PercentForm {
+  std::array<char, 4> bytes;
+  uint8_t len;
+};
+constexpr std::array<PercentForm, 256> MakePercentForms() {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::array<PercentForm, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    if (kUnreserved[b]) {
+      t[b] = PercentForm{{static_cast<char>(b), 0, 0, 0}, 1};
+    } else {
+      t[b] = PercentForm{{'%', kHex[b >> 4], kHex[b & 15], 0}, 3};
+    }
+  }
+  return t;
+}
+constexpr std::array<PercentForm, 256> kPercentForms = MakePercentForms();
+
 size_t PercentEncodedLen(std::string_view bytes) {
   size_t escaped = 0;
   for (char c : bytes) escaped += !kUnreserved[static_cast<uint8_t>(c)];
@@ -54,6 +75,27 @@ char* PercentEncodeAt(std::string_view bytes, char* o) {
     }
   }
   return o;
+}
+
+// Contents up to this size have their percent form written before its length
+// is known, into a buffer kept between calls: one pass over them, not two,
+// and the buffer stays small.
+constexpr size_t kOnePassMax = 64 * 1024;
+
+// The percent form of `bytes` (at most kOnePassMax of them), in a buffer valid
+// until the next call. Every byte's form is written as four bytes, the ones
+// past its own overwritten by the next: no branch on the byte.
+std::string_view PercentFormOnce(std::string_view bytes) {
+  thread_local std::string buffer;
+  if (buffer.size() < 3 * bytes.size() + 1) buffer.resize(3 * bytes.size() + 1);
+  char* const start = buffer.data();
+  char* o = start;
+  for (char c : bytes) {
+    const PercentForm& f = kPercentForms[static_cast<uint8_t>(c)];
+    std::memcpy(o, f.bytes.data(), 4);
+    o += f.len;
+  }
+  return {start, static_cast<size_t>(o - start)};
 }
 
 size_t Base64FormLen(size_t n) { return kBase64Prefix.size() + encoding::Base64EncodedLen(n); }
@@ -86,7 +128,10 @@ record::Text PercentDataURL(std::string_view bytes, size_t encoded_len) {
 
 Result<DataURL> MakeDataURL(std::string_view contents,
                             std::optional<std::string_view> compression, bool allowCompression) {
-  const size_t percent_encoded = PercentEncodedLen(contents);
+  std::string_view percent_form;
+  const bool one_pass = contents.size() <= kOnePassMax;
+  if (one_pass) percent_form = PercentFormOnce(contents);
+  const size_t percent_encoded = one_pass ? percent_form.size() : PercentEncodedLen(contents);
   const size_t percent_len = kPercentPrefix.size() + percent_encoded;
   const size_t base64_len = Base64FormLen(contents.size());
   const bool use_base64 = base64_len < percent_len;
@@ -101,7 +146,11 @@ Result<DataURL> MakeDataURL(std::string_view contents,
     }
   }
   if (use_base64) return DataURL{Base64DataURL(contents), false};
-  return DataURL{PercentDataURL(contents, percent_encoded), false};
+  if (!one_pass) return DataURL{PercentDataURL(contents, percent_encoded), false};
+  const size_t len = kDataScheme.size() + percent_len;
+  char* url = ArenaBytes(len);
+  Put(Put(Put(url, kDataScheme), kPercentPrefix), percent_form);
+  return DataURL{record::Text::View({url, len}), false};
 }
 
 record::Text MakePercentDataURL(std::string_view contents) {

@@ -53,6 +53,19 @@ TEST(MakeDataURLTest, UncompressedForms) {
   }
 }
 
+// Small contents are encoded before the form is chosen, big ones counted
+// first: the same URL on both sides of the bound, escaped bytes at the very
+// end included.
+TEST(MakeDataURLTest, PercentFormAlikeForSmallAndBigContents) {
+  for (int n : {1, 8191, 8192, 8193, 20000}) {
+    SCOPED_TRACE(n);
+    const std::string in = Repeat("abcdefg ", n);
+    Result<DataURL> got = MakeDataURL(in, std::nullopt, false);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got->url, "data:," + Repeat("abcdefg%20", n));
+  }
+}
+
 TEST(MakeDataURLTest, CompressionFollowsTheResource) {
   const std::string text = Repeat("key: value\n", 200);
   // Escapes make the percent form the longer one here.
