@@ -238,7 +238,7 @@ common::BytesResult RunBytes(const common::Source& input, const record::TypeDesc
   std::string output;
   auto write = [&](ConstValueRef config) {
     if (form == Form::kJSON) {
-      output = encoding::WriteJSON(config, options.Pretty);
+      output = encoding::WriteJSON(config, options.Pretty, input.bytes.size());
     } else if (Result<std::string> yaml = WriteYAMLOutput(config)) {
       output = std::move(*yaml);
     } else {

@@ -1,5 +1,7 @@
 #include "encoding/json/json_write.hpp"
 
+#include <algorithm>
+
 #include "encoding/json/json_walk.hpp"
 
 namespace sorrel::encoding {
@@ -9,9 +11,9 @@ void AppendJSON(std::string& out, record::ConstValueRef value, bool pretty) {
   WalkJSON(writer, *value.type, value.ptr);
 }
 
-std::string WriteJSON(record::ConstValueRef value, bool pretty) {
+std::string WriteJSON(record::ConstValueRef value, bool pretty, size_t expected) {
   std::string out;
-  out.reserve(4096);  // a small config in one go
+  out.reserve(std::max<size_t>(4096, expected));  // a small config in one go
   AppendJSON(out, value, pretty);
   return out;
 }

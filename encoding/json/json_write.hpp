@@ -52,6 +52,7 @@ class JSONTextWriter {
   void Text(std::string_view s) {
     constexpr size_t kSlack = 64;
     ReserveFor(out_, s.size() + kSlack);
+    ahead_.Before(out_, s.size() + kSlack);
     AppendJSONString(out_, s);
   }
 
@@ -99,12 +100,15 @@ class JSONTextWriter {
   std::string& out_;
   const bool pretty_;
   int depth_ = 0;
+  FaultAhead ahead_;
 };
 
 // Appends the JSON of `value` to `out`.
 void AppendJSON(std::string& out, record::ConstValueRef value, bool pretty);
 
-std::string WriteJSON(record::ConstValueRef value, bool pretty);
+// `expected`, the length the text is likely to reach (the input's, say),
+// is reserved up front: pages reserved and never written cost nothing.
+std::string WriteJSON(record::ConstValueRef value, bool pretty, size_t expected = 0);
 
 template <typename T>
 requires(!std::is_convertible_v<T, record::ConstValueRef>) std::string

@@ -208,6 +208,9 @@ void TreeBuilder::Add(Value::Kind kind, uint8_t flags, size_t offset, size_t len
   const auto at = static_cast<uint32_t>(tree_.nodes_.size());
   tree_.nodes_.push_back(Tree::Node{kind, flags, at + 1, static_cast<uint32_t>(offset),
                                     static_cast<uint32_t>(length)});
+  // For the nodes to come.
+  nodes_ahead_.Before(tree_.nodes_.data(), tree_.nodes_.size() * sizeof(Tree::Node),
+                      tree_.nodes_.capacity() * sizeof(Tree::Node), sizeof(Tree::Node));
 }
 
 void TreeBuilder::Null() { Add(Value::Kind::kNull, 0, 0, 0); }
@@ -250,13 +253,20 @@ void TreeBuilder::Integer(int64_t n) {
   NumberAt(offset, static_cast<size_t>(end - buf), true);
 }
 
+void TreeBuilder::Room(size_t more) {
+  ReserveFor(tree_.bytes_, more);
+  ahead_.Before(tree_.bytes_, more);
+}
+
 void TreeBuilder::Text(std::string_view text) {
+  Room(text.size());
   const size_t offset = tree_.bytes_.size();
   tree_.bytes_.append(text);
   TextAt(offset, text.size(), FactsOf(text));
 }
 
 void TreeBuilder::ValidText(std::string_view text) {
+  Room(text.size());
   const size_t offset = tree_.bytes_.size();
   tree_.bytes_.append(text);
   uint8_t facts = FactsOf(text);

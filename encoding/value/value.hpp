@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/grow.hpp"
 #include "support/pod_vector.hpp"
 
 namespace sorrel::encoding {
@@ -231,8 +232,11 @@ class TreeBuilder {
 
  private:
   void Add(Value::Kind kind, uint8_t flags, size_t offset, size_t length);
+  // Room for `more` bytes of texts, its pages faulted in ahead.
+  void Room(size_t more);
 
   Tree tree_;
+  FaultAhead ahead_, nodes_ahead_;
   // Nodes of the arrays and objects open now, innermost last.
   std::vector<uint32_t> open_;
   bool too_large_ = false;

@@ -159,6 +159,7 @@ class Writer {
   };
 
   std::string& out_;
+  FaultAhead ahead_;
   std::vector<Frame> stack_;
   std::array<KeySlot, 64> plain_keys_{};
   // The members of the objects on the stack, each object's in key order.
@@ -308,6 +309,7 @@ bool Writer::PlainKey(std::string_view key, uint8_t facts) {
 // key ("? " written).
 void Writer::Text(std::string_view s, uint8_t facts, int col, bool key) {
   ReserveFor(out_, s.size() + 16);
+  ahead_.Before(out_, s.size() + 16);
   if (key) out_.push_back(' ');
   if ((facts & kTextSpecial) == 0 && (facts & kTextLineFeed) != 0) {
     const size_t start = out_.size();
