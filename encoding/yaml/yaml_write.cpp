@@ -95,8 +95,8 @@ constexpr size_t kMaxSimpleKey = 128;
 // Sorts the members of one object by key, stably, so that of a repeated key
 // the last comes last and is the one written. Objects are mostly small, and
 // sorting them in place spares the buffer a merge sort takes.
-void SortMembers(std::vector<Value::Member>::iterator first,
-                 std::vector<Value::Member>::iterator last) {
+template <typename Members>
+void SortMembers(Members first, Members last) {
   auto less = [](const Value::Member& a, const Value::Member& b) {
     return NaturalKeyLess(a.key, b.key);
   };
@@ -158,10 +158,25 @@ class Writer {
     bool plain = false;
   };
 
+  // Sorts an object's members as SortMembers does. A tree built from records
+  // holds one copy of each key, so the objects of one record kind come with
+  // the same keys in the same order: the order found for such a run of keys
+  // is kept by their addresses and lengths, and the next object like it is
+  // put in that order without comparing a key.
+  void Sort(std::vector<Value::Member>::iterator first, std::vector<Value::Member>::iterator last);
+  static constexpr size_t kKeptOrderMembers = 16;
+  struct KeptOrder {
+    size_t n = 0;
+    std::array<std::string_view, kKeptOrderMembers> keys;
+    std::array<uint8_t, kKeptOrderMembers> order;  // the i-th member in order is keys[order[i]]
+  };
+
   std::string& out_;
   FaultAhead ahead_;
   std::vector<Frame> stack_;
   std::array<KeySlot, 64> plain_keys_{};
+  std::array<KeptOrder, 16> orders_{};
+  std::vector<Value::Member> scratch_;  // the members being put in order
   // The members of the objects on the stack, each object's in key order.
   std::vector<Value::Member> order_;
   // The literal block written last, as a value: where it starts and ends in
@@ -183,6 +198,33 @@ Status Writer::Run(Value root) {
     out_.push_back('\n');
   }
   return {};
+}
+
+void Writer::Sort(std::vector<Value::Member>::iterator first,
+                  std::vector<Value::Member>::iterator last) {
+  const auto n = static_cast<size_t>(last - first);
+  if (n < 2 || n > kKeptOrderMembers) {
+    SortMembers(first, last);
+    return;
+  }
+  KeptOrder& kept = orders_[((reinterpret_cast<uintptr_t>(first->key.data()) >> 3) ^ n) % orders_.size()];
+  bool same = kept.n == n;
+  for (size_t i = 0; same && i < n; ++i) {
+    same = kept.keys[i].data() == first[i].key.data() && kept.keys[i].size() == first[i].key.size();
+  }
+  scratch_.assign(first, last);
+  if (!same) {
+    // The same stable sort on copies whose key facts carry the member's
+    // index: the sort reads the keys alone.
+    for (size_t i = 0; i < n; ++i) first[i].key_facts = static_cast<uint8_t>(i);
+    SortMembers(first, last);
+    kept.n = n;
+    for (size_t i = 0; i < n; ++i) {
+      kept.keys[i] = scratch_[i].key;
+      kept.order[i] = first[i].key_facts;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) first[i] = scratch_[kept.order[i]];
 }
 
 Status Writer::Begin(Value v, After after, int col) {
@@ -216,7 +258,7 @@ Status Writer::Begin(Value v, After after, int col) {
     f.order_begin = f.order_next = order_.size();
     for (const Value::Member& m : v.members()) order_.push_back(m);
     f.order_end = order_.size();
-    SortMembers(order_.begin() + static_cast<std::ptrdiff_t>(f.order_begin), order_.end());
+    Sort(order_.begin() + static_cast<std::ptrdiff_t>(f.order_begin), order_.end());
   }
   stack_.push_back(f);
   return {};

@@ -145,6 +145,40 @@ std::vector<Literal> StyleTexts() {
   // clang-format on
 }
 
+TEST(WriteYAMLTest, ObjectsSharingTheirKeysAreEachPutInTheirOwnOrder) {
+  // Keys stored once and referred to by every object, as in a tree built
+  // from records; the same keys in another sequence, a repeat and a subset
+  // must not take another object's order.
+  TreeBuilder b(std::string("zetaalphamid"));
+  const std::pair<size_t, size_t> zeta{0, 4}, alpha{4, 5}, mid{9, 3};
+  using Keys = std::vector<std::pair<size_t, size_t>>;
+  const Keys objects[] = {{zeta, alpha, mid}, {zeta, alpha, mid}, {mid, zeta, alpha},
+                          {zeta, mid, alpha}, {zeta, alpha, alpha}, {zeta, alpha},
+                          {zeta, alpha, mid}};
+  b.Open(Value::Kind::kArray);
+  int n = 0;
+  for (const Keys& keys : objects) {
+    b.Open(Value::Kind::kObject);
+    for (auto [offset, length] : keys) {
+      b.TextAt(offset, length, FactsOf(std::string_view("zetaalphamid").substr(offset, length)));
+      b.Integer(int64_t{++n});
+    }
+    b.Close();
+  }
+  b.Close();
+  const Tree tree = std::move(b).Finish();
+  const Result<std::string> written = WriteYAML(tree.root());
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written,
+            "- alpha: 2\n  mid: 3\n  zeta: 1\n"
+            "- alpha: 5\n  mid: 6\n  zeta: 4\n"
+            "- alpha: 9\n  mid: 7\n  zeta: 8\n"
+            "- alpha: 12\n  mid: 11\n  zeta: 10\n"
+            "- alpha: 15\n  zeta: 13\n"
+            "- alpha: 17\n  zeta: 16\n"
+            "- alpha: 19\n  mid: 20\n  zeta: 18\n");
+}
+
 TEST(WriteYAMLTest, ReadsBackAsTheSameTree) {
   // clang-format off
   std::vector<Literal> values = StyleTexts();
