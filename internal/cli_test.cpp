@@ -333,8 +333,8 @@ TEST_F(CliTest, UsageHelpVersionAndArgumentErrors) {
   } cases[] = {
       {{"--help"}, 0, kUsage, ""},
       {{"-h", "-V"}, 0, kUsage, ""},
-      {{"-V", "--help=false"}, 0, "Sorrel 0.15.2\n", ""},
-      {{"--version"}, 0, "Sorrel 0.15.2\n", ""},
+      {{"-V", "--help=false"}, 0, "Sorrel 0.15.3\n", ""},
+      {{"--version"}, 0, "Sorrel 0.15.3\n", ""},
       {{"a", "b"}, 2, "", kUsage},
       {{"--help", "a", "b"}, 2, "", kUsage},
       {{"--input", "a", "b"}, 2, "", kNotice + kUsage},

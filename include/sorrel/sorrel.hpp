@@ -119,7 +119,7 @@ SORREL_PUBLIC Translation Translate(std::string_view input, const Options& optio
 // files_dir, pretty and raw have no effect.
 SORREL_PUBLIC Translation CheckPlinth(std::string_view json, const Options& options = {});
 
-// The release of this library, "0.15.2": the same as `sorrel --version` names.
+// The release of this library, "0.15.3": the same as `sorrel --version` names.
 SORREL_PUBLIC std::string_view Version();
 
 }  // namespace sorrel

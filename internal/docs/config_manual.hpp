@@ -7,7 +7,7 @@
 //   ConfigExamples ex;
 //   if (Status s = LoadConfigExamples("examples", &ex)) ...
 //   FormatDoc doc = ConfigManual(schema::Documents(), runs);  // runs of ex.examples
-//   std::string page = FormatPage(doc, "0.15.2", "2026-12-20");
+//   std::string page = FormatPage(doc, "0.15.3", "2026-12-20");
 //   std::string md = MarkdownPage(doc);
 #pragma once
 

@@ -4,7 +4,7 @@
 // is what the build it came with does.
 //
 //   ManualInput in{.options = Options(), .dialects = ProbeDialects(...),
-//                  .examples = RunExamples(ManualExamples()), .release = "0.15.2",
+//                  .examples = RunExamples(ManualExamples()), .release = "0.15.3",
 //                  .date = "2026-12-20"};
 //   std::string page = ManualPage(in);
 //
@@ -49,7 +49,7 @@ struct ManualInput {
   std::span<const Option> options = {};
   std::vector<Dialect> dialects = {};
   std::vector<ExampleRun> examples = {};
-  std::string_view release = {};  // "0.15.2"
+  std::string_view release = {};  // "0.15.3"
   std::string_view date = {};     // "2026-12-20", the page's date
 };
 

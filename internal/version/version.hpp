@@ -1,7 +1,7 @@
 // The release this build of Sorrel is, fixed at build time.
 //
-//   version::Raw       // "0.15.2"
-//   version::String()  // "Sorrel 0.15.2", what --version prints
+//   version::Raw       // "0.15.3"
+//   version::String()  // "Sorrel 0.15.3", what --version prints
 #pragma once
 
 #include <string>
