@@ -32,6 +32,11 @@ class FaultAhead {
   void Before(const std::string& out, size_t more) {
     Before(out.data(), out.size(), out.capacity(), more);
   }
+  // ReserveFor, then Before.
+  void Room(std::string& out, size_t more) {
+    ReserveFor(out, more);
+    Before(out, more);
+  }
   // The same for any buffer, its extents in bytes.
   void Before(const void* data, size_t size, size_t capacity, size_t more) {
     if (data != base_ || size + more > end_) [[unlikely]] Move(data, size, capacity);

@@ -579,7 +579,7 @@ template <typename Step>
 void Translator::Below(const Frame& at, ConstValueRef from, ValueRef to, Report& report, Step step) {
   const Plan* plan = Pairings().For(from.type, to.type);
   // Nothing there (an absent value, a record of absent fields): no path made.
-  if (plan->Skips(from.ptr) || (plan->action == Plan::kRecord && !plan->Acts(from.ptr))) return;
+  if (!plan->Acts(from.ptr)) return;
   auto [fp, tp] = step(at.table());
   Run(*plan, at.set(), fp, tp, from, to, report);
 }
@@ -599,7 +599,7 @@ void Translator::TranslateBelowKeys(Frame& at, std::string_view from_key, std::s
   Plans::Site& site = Pairings().SiteOf(from_key, to_key, from.type, to.type, table);
   const Plan& plan = *site.plan;
   // Nothing there (an absent value, a record of absent fields): no path made.
-  if (plan.Skips(from.ptr) || (plan.action == Plan::kRecord && !plan.Acts(from.ptr))) return;
+  if (!plan.Acts(from.ptr)) return;
   const Place fp = site.from_below.Below(table, at.from_place(), site.from_code);
   const Place tp = site.from_code == site.to_code && at.from_place() == at.to_place()
                        ? fp

@@ -181,6 +181,10 @@ WriterBeside::Run::Run(ConstValueRef output) {
   writer_ = w;
 }
 
+WriterBeside::Run::~Run() {
+  if (writer_) writer_->thread_.join();
+}
+
 void WriterBeside::Run::Wait() {
   WriterBeside* w = std::exchange(writer_, nullptr);
   if (!w) return;

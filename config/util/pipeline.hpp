@@ -87,7 +87,9 @@ class WriterBeside {
   class Run {
    public:
     explicit Run(record::ConstValueRef output);
-    ~Run() { Wait(); }
+    // Waits without handing on the writer's failure: a destructor may run
+    // while another is on its way.
+    ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     // Waits for the writer; its failure (an allocation's) is the caller's.

@@ -42,26 +42,6 @@ void Build(JSONPlan& plan, const TypeDesc& t) {
   AddLeaves(plan, t, offsets, offsets.sample());
 }
 
-bool IsZeroLeaf(const TypeDesc& t, const void* p) {
-  switch (t.kind) {
-    case TypeKind::Bool:
-      return !*static_cast<const bool*>(p);
-    case TypeKind::Int:
-      return *static_cast<const int64_t*>(p) == 0;
-    case TypeKind::String:
-      return t.text(const_cast<void*>(p))->empty();
-    case TypeKind::Optional:
-      return !t.opt_has(p);
-    case TypeKind::List:
-      return t.list_size(p) == 0;
-    case TypeKind::Map:
-      return static_cast<const record::StringMap*>(p)->empty();
-    case TypeKind::Record:
-      break;  // records are spelled out into their leaves
-  }
-  return record::IsZeroForOmission(record::ConstValueRef(&t, p));
-}
-
 }  // namespace
 
 const JSONPlan& JSONPlanFor(const TypeDesc& t) {

@@ -57,6 +57,29 @@ const JSONPlan& JSONPlanFor(const record::TypeDesc& t);
 // record::IsZeroForOmission of a record of the plan's kind.
 bool IsZeroRecord(const JSONPlan& plan, const void* p);
 
+// record::IsZeroForOmission of a value that is no record, as the walk tests
+// a member before writing it.
+inline bool IsZeroLeaf(const record::TypeDesc& t, const void* p) {
+  using record::TypeKind;
+  switch (t.kind) {
+    case TypeKind::Bool:
+      return !*static_cast<const bool*>(p);
+    case TypeKind::Int:
+      return *static_cast<const int64_t*>(p) == 0;
+    case TypeKind::String:
+      return t.text(const_cast<void*>(p))->empty();
+    case TypeKind::Optional:
+      return !t.opt_has(p);
+    case TypeKind::List:
+      return t.list_size(p) == 0;
+    case TypeKind::Map:
+      return static_cast<const record::StringMap*>(p)->empty();
+    case TypeKind::Record:
+      break;  // records are tested by their plans' leaves
+  }
+  return record::IsZeroForOmission(record::ConstValueRef(&t, p));
+}
+
 template <typename Sink>
 void WalkRecord(Sink& sink, const JSONPlan& plan, const void* p);
 
@@ -140,9 +163,11 @@ void WalkJSONValue(Sink& sink, const record::TypeDesc& t, const void* p) {
 
 template <typename Sink>
 void WalkRecord(Sink& sink, const JSONPlan& plan, const void* p) {
-  using record::TypeKind;
   size_t n = 0;
-  auto member = [&](const JSONPlan::Member& m) {
+  sink.Open('{');
+  for (const JSONPlan::Member& m : plan.members) {
+    const void* fp = static_cast<const char*>(p) + m.offset;
+    if (m.omit_empty && (m.record ? IsZeroRecord(*m.record, fp) : IsZeroLeaf(*m.type, fp))) continue;
     if constexpr (requires { sink.Member(n, m.key, std::string_view(m.piece)); }) {
       sink.Member(n, m.key, std::string_view(m.piece));
     } else {
@@ -150,56 +175,10 @@ void WalkRecord(Sink& sink, const JSONPlan& plan, const void* p) {
       sink.Key(m.key);
     }
     ++n;
-  };
-  sink.Open('{');
-  for (const JSONPlan::Member& m : plan.members) {
-    const void* fp = static_cast<const char*>(p) + m.offset;
-    const record::TypeDesc& ft = *m.type;
-    // Each kind's omission test is the one IsZeroForOmission makes.
-    switch (ft.kind) {
-      case TypeKind::Bool:
-        if (m.omit_empty && !*static_cast<const bool*>(fp)) continue;
-        member(m);
-        sink.Bool(*static_cast<const bool*>(fp));
-        break;
-      case TypeKind::Int:
-        if (m.omit_empty && *static_cast<const int64_t*>(fp) == 0) continue;
-        member(m);
-        sink.Int(*static_cast<const int64_t*>(fp));
-        break;
-      case TypeKind::String: {
-        const std::string_view s = ft.text(const_cast<void*>(fp))->view();
-        if (m.omit_empty && s.empty()) continue;
-        member(m);
-        sink.Text(s);
-        break;
-      }
-      case TypeKind::Optional:
-        if (!ft.opt_has(fp)) {
-          if (m.omit_empty) continue;
-          member(m);
-          sink.Null();
-        } else {
-          member(m);
-          record::OptionalSlot slot;
-          WalkScalarOr(sink, ft.Elem(), record::OptionalContent(ft, fp, slot).ptr);
-        }
-        break;
-      case TypeKind::List:
-        if (m.omit_empty && ft.list_size(fp) == 0) continue;
-        member(m);
-        WalkJSONValue(sink, ft, fp);
-        break;
-      case TypeKind::Map:
-        if (m.omit_empty && static_cast<const record::StringMap*>(fp)->empty()) continue;
-        member(m);
-        WalkJSONValue(sink, ft, fp);
-        break;
-      case TypeKind::Record:
-        if (m.omit_empty && IsZeroRecord(*m.record, fp)) continue;
-        member(m);
-        WalkRecord(sink, *m.record, fp);
-        break;
+    if (m.record) {
+      WalkRecord(sink, *m.record, fp);
+    } else {
+      WalkScalarOr(sink, *m.type, fp);
     }
   }
   sink.Close('}', n);

@@ -51,8 +51,7 @@ class JSONTextWriter {
   // follows; anything longer still fits through std::string's own growth.
   void Text(std::string_view s) {
     constexpr size_t kSlack = 64;
-    ReserveFor(out_, s.size() + kSlack);
-    ahead_.Before(out_, s.size() + kSlack);
+    ahead_.Room(out_, s.size() + kSlack);
     AppendJSONString(out_, s);
   }
 

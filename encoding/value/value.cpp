@@ -253,20 +253,15 @@ void TreeBuilder::Integer(int64_t n) {
   NumberAt(offset, static_cast<size_t>(end - buf), true);
 }
 
-void TreeBuilder::Room(size_t more) {
-  ReserveFor(tree_.bytes_, more);
-  ahead_.Before(tree_.bytes_, more);
-}
-
 void TreeBuilder::Text(std::string_view text) {
-  Room(text.size());
+  ahead_.Room(tree_.bytes_, text.size());
   const size_t offset = tree_.bytes_.size();
   tree_.bytes_.append(text);
   TextAt(offset, text.size(), FactsOf(text));
 }
 
 void TreeBuilder::ValidText(std::string_view text) {
-  Room(text.size());
+  ahead_.Room(tree_.bytes_, text.size());
   const size_t offset = tree_.bytes_.size();
   tree_.bytes_.append(text);
   uint8_t facts = FactsOf(text);

@@ -232,11 +232,8 @@ class TreeBuilder {
 
  private:
   void Add(Value::Kind kind, uint8_t flags, size_t offset, size_t length);
-  // Room for `more` bytes of texts, its pages faulted in ahead.
-  void Room(size_t more);
-
   Tree tree_;
-  FaultAhead ahead_, nodes_ahead_;
+  FaultAhead ahead_, nodes_ahead_;  // of the texts and of the nodes
   // Nodes of the arrays and objects open now, innermost last.
   std::vector<uint32_t> open_;
   bool too_large_ = false;

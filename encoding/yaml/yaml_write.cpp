@@ -350,8 +350,7 @@ bool Writer::PlainKey(std::string_view key, uint8_t facts) {
 // Writes the text and the line break that ends it; `key` marks an explicit
 // key ("? " written).
 void Writer::Text(std::string_view s, uint8_t facts, int col, bool key) {
-  ReserveFor(out_, s.size() + 16);
-  ahead_.Before(out_, s.size() + 16);
+  ahead_.Room(out_, s.size() + 16);
   if (key) out_.push_back(' ');
   if ((facts & kTextSpecial) == 0 && (facts & kTextLineFeed) != 0) {
     const size_t start = out_.size();
